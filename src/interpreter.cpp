@@ -1,0 +1,161 @@
+// Cuts the token list into statements and runs print and exit.
+#include "interpreter.h"
+
+#include <charconv>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+// Integers in decimal; decimals as the standard stream writes them by default: general
+// notation with 6 significant digits.
+std::string_view formatNumber(const TokenView& number, std::span<char, 32> out) {
+    std::to_chars_result result{};
+    if (const auto* integer = std::get_if<std::int32_t>(&number.data)) {
+        result = std::to_chars(out.data(), out.data() + out.size(), *integer);
+    } else {
+        const double decimal = std::get<double>(number.data);
+        result = std::to_chars(out.data(), out.data() + out.size(), decimal,
+                               std::chars_format::general, 6);
+    }
+    return {out.data(), static_cast<std::size_t>(result.ptr - out.data())};
+}
+
+// The operand's text as print writes it; nullopt when its kind is not one print knows, or the
+// literal it holds is not of that kind.
+std::optional<std::string_view> printedText(const TokenView& operand, std::span<char, 32> scratch) {
+    switch (operand.type) {
+        case INT:
+            if (!std::holds_alternative<std::int32_t>(operand.data)) return std::nullopt;
+            return formatNumber(operand, scratch);
+        case DEC:
+            if (!std::holds_alternative<double>(operand.data)) return std::nullopt;
+            return formatNumber(operand, scratch);
+        case STRING:
+            if (const auto* text = std::get_if<std::string_view>(&operand.data)) return *text;
+            return std::nullopt;
+        case BOOL:
+            if (const bool* truth = std::get_if<bool>(&operand.data)) {
+                return *truth ? std::string_view("true") : std::string_view("false");
+            }
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<Token> Interpreter::consume() {
+    ++pos;
+    if (pos >= 0 && static_cast<std::size_t>(pos) < tokens.size()) {
+        return tokens[static_cast<std::size_t>(pos)];
+    }
+    return std::nullopt;
+}
+
+std::optional<Token> Interpreter::peek(std::ptrdiff_t offset) const {
+    const std::ptrdiff_t at = pos + offset;
+    if (at < 0 || static_cast<std::size_t>(at) >= tokens.size()) return std::nullopt;
+    return tokens[static_cast<std::size_t>(at)];
+}
+
+void Interpreter::convertToTokens(std::vector<Token> list) {
+    tokens = std::move(list);
+    logTokenCount(tokens.size());
+    // Walks the tokens the cursor has not taken yet, without copying them.
+    while (pos + 1 < static_cast<std::ptrdiff_t>(tokens.size())) {
+        ++pos;
+        group(viewOf(tokens[static_cast<std::size_t>(pos)]));
+    }
+    if (!atStatementStart_) {
+        closeStatement();
+        atStatementStart_ = true;
+    }
+}
+
+void Interpreter::executeCode(std::vector<Token> statement) {
+    for (const Token& token : statement) step(viewOf(token));
+    closeStatement();
+}
+
+void Interpreter::beginStream(std::size_t tokenCount) { logTokenCount(tokenCount); }
+
+void Interpreter::runBatch(std::span<const TokenView> batch) {
+    for (const TokenView& token : batch) group(token);
+}
+
+void Interpreter::endStream() {
+    closeStatement();
+    atStatementStart_ = true;
+}
+
+void Interpreter::logTokenCount(std::size_t count) const {
+    log.debug("Alright we got " + std::to_string(count) + " tokens");
+}
+
+// A statement starts with whatever token comes first, an END included: so the lone END of an
+// empty statement joins the statement after it, where it has no effect. Any later END closes
+// the statement and is dropped.
+void Interpreter::group(const TokenView& token) {
+    if (atStatementStart_) {
+        atStatementStart_ = false;
+        step(token);
+    } else if (token.keyword == END) {
+        closeStatement();
+        atStatementStart_ = true;
+    } else {
+        step(token);
+    }
+}
+
+// One token of a statement. The token after a print or an exit is its operand, whatever it
+// is, and is never run itself. A print or exit that ends the statement does nothing.
+void Interpreter::step(const TokenView& token) {
+    const Pending pending = pending_;
+    pending_ = Pending::nothing;
+    switch (pending) {
+        case Pending::printOperand:
+            print(token);
+            return;
+        case Pending::exitOperand:
+            exitWith(token);
+            return;
+        case Pending::nothing:
+            break;
+    }
+    if (token.keyword == PRINT) pending_ = Pending::printOperand;
+    if (token.keyword == EXIT) pending_ = Pending::exitOperand;
+}
+
+void Interpreter::print(const TokenView& operand) const {
+    if (operand.keyword != VALUE) {
+        log.error("Expected a value after print statement");
+        return;
+    }
+    char scratch[32];
+    const std::optional<std::string_view> text = printedText(operand, scratch);
+    if (!text) {
+        log.error("Unsupported value type");
+        return;
+    }
+    consoleWrite(*text);
+    consoleWrite("\n");
+    consoleFlush();
+}
+
+void Interpreter::exitWith(const TokenView& operand) const {
+    if (operand.keyword != VALUE) {
+        log.error("Expected a value after exit statement");
+        return;
+    }
+    const auto* status = std::get_if<std::int32_t>(&operand.data);
+    if (operand.type != INT || status == nullptr) {
+        log.error("Unsupported value type");
+        return;
+    }
+    endProcess(*status);
+}
+
+}  // namespace vorn

@@ -1,0 +1,109 @@
+// Logger lines, logList, and the buffered standard output behind them.
+#include "logger.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace vorn {
+
+std::string logList;
+
+namespace {
+
+// Large enough that one write per print is the usual pattern, small enough to stay in cache.
+constexpr std::size_t bufferSize = 64 * 1024;
+char buffer[bufferSize];
+std::size_t buffered = 0;
+
+ConsoleHooks hooks;
+
+bool writeToStandardOutput(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+[[noreturn]] void exitProcess(int status) {
+    if (hooks.exit != nullptr) hooks.exit(status);
+    std::exit(status);
+}
+
+[[noreturn]] void reportWriteFailure(int error) {
+    buffered = 0;
+    const std::string line = std::string("vorn: write error: ") + std::strerror(error) + "\n";
+    // Nothing more can be done if standard error fails too.
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    exitProcess(1);
+}
+
+void writeOut(std::string_view bytes) {
+    const bool written = hooks.write != nullptr ? hooks.write(bytes) : writeToStandardOutput(bytes);
+    if (!written) reportWriteFailure(errno);
+}
+
+void writeLine(std::string_view prefix, std::string_view message) {
+    consoleWrite(prefix);
+    consoleWrite(message);
+    consoleWrite("\n");
+}
+
+}  // namespace
+
+void Logger::error(std::string_view message) const {
+    writeLine("Error: ", message);
+    writeToLog("Error", message);
+}
+
+void Logger::fatalError(std::string_view message, int status) const {
+    error(message);
+    endProcess(status);
+}
+
+void Logger::debug(std::string_view message) const {
+    if (debugPrint) writeLine("Debug: ", message);
+    writeToLog("Debug", message);
+}
+
+void Logger::writeToLog(std::string_view kind, std::string_view message) {
+    logList.append(kind).append(": ").append(message).push_back('\n');
+}
+
+void consoleWrite(std::string_view bytes) {
+    if (bytes.size() > bufferSize - buffered) {
+        consoleFlush();
+        if (bytes.size() >= bufferSize) {
+            writeOut(bytes);
+            return;
+        }
+    }
+    std::memcpy(buffer + buffered, bytes.data(), bytes.size());
+    buffered += bytes.size();
+}
+
+void consoleFlush() {
+    if (buffered == 0) return;
+    const std::size_t pending = buffered;
+    buffered = 0;
+    writeOut({buffer, pending});
+}
+
+void endProcess(int status) {
+    consoleFlush();
+    exitProcess(status);
+}
+
+void setConsoleHooks(ConsoleHooks newHooks) {
+    buffered = 0;
+    hooks = newHooks;
+}
+
+}  // namespace vorn

@@ -1,0 +1,54 @@
+// Error and debug lines, the process-wide in-memory log, and the buffered standard output
+// that every byte vorn prints passes through.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+// The in-memory log: one "Kind: message\n" entry per message any Logger handled.
+// Nothing reads it back or writes it out.
+extern std::string logList;
+
+// Writes error lines, and debug lines while its debug printing is on, to standard output.
+// A plain value: copies are independent, and all of them append to logList.
+class Logger {
+public:
+    // Flips console debug printing.
+    void toggleDebugPrint() { debugPrint = !debugPrint; }
+
+    // Writes "Error: message\n" (not flushed) and logs it. The run goes on.
+    void error(std::string_view message) const;
+
+    // As error, then ends the process with `status`. Never returns.
+    [[noreturn]] void fatalError(std::string_view message, int status) const;
+
+    // Writes "Debug: message\n" (not flushed) only while debugPrint is on; always logs it.
+    void debug(std::string_view message) const;
+
+    // Appends "kind: message\n" to logList.
+    static void writeToLog(std::string_view kind, std::string_view message);
+
+    bool debugPrint = false;
+};
+
+// Standard output. Bytes are buffered until consoleFlush, the end of the process, or a full
+// buffer. When a write fails the process ends at once: "vorn: write error: <reason>" goes to
+// standard error and the status is 1. A broken pipe keeps its default signal.
+void consoleWrite(std::string_view bytes);
+void consoleFlush();
+
+// Flushes standard output and ends the process with `status`, as every ending of a run does.
+[[noreturn]] void endProcess(int status);
+
+// The seam that tests and fuzzers use to run whole programs in one process: where output
+// bytes go (the sink answers false when it could not take them, with errno set) and what
+// ending the process does (it must not return; it may throw). Null restores the default.
+struct ConsoleHooks {
+    bool (*write)(std::string_view bytes) = nullptr;
+    void (*exit)(int status) = nullptr;
+};
+void setConsoleHooks(ConsoleHooks hooks);
+
+}  // namespace vorn

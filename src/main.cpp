@@ -1,0 +1,147 @@
+// The driver: option scan, usage text, reading the program, and the run itself.
+#include "main.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "interpreter.h"
+#include "logger.h"
+#include "parser.h"
+
+#ifndef VORN_CONTACT_EMAIL
+#define VORN_CONTACT_EMAIL "vorn@example.org"
+#endif
+#ifndef VORN_ISSUES_URL
+#define VORN_ISSUES_URL "https://example.org/vorn/issues"
+#endif
+
+namespace vorn {
+
+bool debugMode = false;
+
+namespace {
+
+[[noreturn]] void showUsage() {
+    constexpr std::string_view usage[] = {
+        "videdidu interpreter",
+        "Usage: vorn [file]",
+        "Options:",
+        "    --debug    Enable debug mode",
+        "    --help     Show this help message",
+        "Issues? Send an email to " VORN_CONTACT_EMAIL,
+        "Report bugs at " VORN_ISSUES_URL,
+    };
+    for (const std::string_view line : usage) {
+        consoleWrite(line);
+        consoleWrite("\n");
+        consoleFlush();
+    }
+    endProcess(0);
+}
+
+// Appends everything `fd` delivers to `text`; gives 0 or the errno of the failed read.
+int readAll(int fd, std::string& text) {
+    // A regular file is read in one call; the spare byte lets the next read see its end.
+    std::size_t capacity = 64 * 1024;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        capacity = static_cast<std::size_t>(info.st_size) + 1;
+    }
+    std::size_t used = text.size();
+    text.resize(used + capacity);
+    while (true) {
+        if (used == text.size()) text.resize(text.size() * 2);
+        const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            const int error = got == 0 ? 0 : errno;
+            text.resize(used);
+            return error;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+}
+
+}  // namespace
+
+ArgParser::ArgParser(int argc, char** argv) {
+    args.reserve(static_cast<std::size_t>(std::max(argc, 0)));
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--debug") {
+            debugMode = true;
+        } else if (arg == "--help") {
+            showUsage();
+        } else {
+            args.emplace_back(arg);
+        }
+    }
+}
+
+std::string ArgParser::getArg(std::ptrdiff_t index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= args.size()) return {};
+    return args[static_cast<std::size_t>(index)];
+}
+
+void joinLines(std::string& raw) {
+    std::size_t from = 0;
+    if (raw.starts_with("#!")) {
+        const std::size_t lineEnd = raw.find('\n');
+        from = lineEnd == std::string::npos ? raw.size() : lineEnd + 1;
+    }
+    std::size_t to = 0;
+    while (from < raw.size()) {
+        const void* found = std::memchr(raw.data() + from, '\n', raw.size() - from);
+        const std::size_t lineEnd =
+            found == nullptr ? raw.size() : static_cast<const char*>(found) - raw.data();
+        std::memmove(raw.data() + to, raw.data() + from, lineEnd - from);
+        to += lineEnd - from;
+        from = lineEnd + 1;
+    }
+    raw.resize(to);
+}
+
+SourceText readSource(const std::string& path) {
+    SourceText source;
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        source.error = errno;
+        return source;
+    }
+    source.error = readAll(fd, source.text);
+    if (!standardInput) ::close(fd);
+    if (source.error == 0) joinLines(source.text);
+    return source;
+}
+
+int runMain(int argc, char** argv) {
+    const ArgParser arguments(argc, argv);
+    Logger log;
+    if (debugMode) log.toggleDebugPrint();
+    log.debug("Logger initialised!");
+    Parser parser;
+    if (arguments.args.size() < 2) log.fatalError("Please provide a file", 1);
+
+    const std::string path = arguments.getArg(1);
+    const SourceText source = readSource(path);
+    if (source.error != 0) {
+        log.fatalError("Could not read file: " + path + ": " + std::strerror(source.error), 1);
+    }
+
+    const std::size_t tokenCount = parser.describeLines(source.text, log);
+    Interpreter interpreter;
+    interpreter.beginStream(tokenCount);
+    parser.streamTokens(source.text,
+                        [&interpreter](std::span<const TokenView> batch) { interpreter.runBatch(batch); });
+    interpreter.endStream();
+    consoleFlush();
+    return 0;
+}
+
+}  // namespace vorn

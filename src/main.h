@@ -1,0 +1,44 @@
+// The driver: the command line, reading the program, and one run through parser and interpreter.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+// Set by the option scan when it meets --debug; nothing clears it.
+extern bool debugMode;
+
+// The command line, program name first, with every --debug taken out.
+class ArgParser {
+public:
+    // Scans the arguments in order: --debug sets debugMode and is removed; --help writes the
+    // usage text and ends the process with status 0. Everything else stays where it is.
+    ArgParser(int argc, char** argv);
+
+    // A copy of the argument at `index`, or the empty string when there is none.
+    std::string getArg(std::ptrdiff_t index) const;
+
+    std::vector<std::string> args;
+};
+
+// What reading a program gave: its text, or the errno of the failure.
+struct SourceText {
+    std::string text;
+    int error = 0;
+};
+
+// Reads the program at `path` ("-" is standard input) and prepares it for the splitter.
+SourceText readSource(const std::string& path);
+
+// The program text the splitter sees: a first line that starts with "#!" is left out, and
+// every line feed is dropped, so the lines are joined with nothing between them.
+void joinLines(std::string& raw);
+
+// A whole run, as the process entry gives it: returns the status of a run that reaches its
+// end; --help, a missing file and `exit` end the process instead.
+int runMain(int argc, char** argv);
+
+}  // namespace vorn

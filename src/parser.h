@@ -1,0 +1,61 @@
+// The front end: splits program text into statements of words, and turns words into tokens.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logger.h"
+#include "token.h"
+
+namespace vorn {
+
+// Receives the tokens of a streamed program in order, a batch at a time.
+using TokenBatchSink = std::function<void(std::span<const TokenView>)>;
+
+class Parser {
+public:
+    // Replaces `lines` with the statements of `text`, each a list of its words, and writes the
+    // debug messages "Parsing lines...", "Lines have been parsed." and the statement dump
+    // through `log`. Rejects no text. Leaves `tokens` alone.
+    void parseLines(std::string text, Logger log);
+
+    // Appends one token per word of `lines`, and an END after every statement, to `tokens`.
+    void processLines();
+
+    // A copy of `tokens`.
+    std::vector<Token> getTokens() const { return tokens; }
+
+    // Whether base-10 strtol converts a prefix of `word` to a value in the 32-bit range.
+    static bool canInt(const std::string& word);
+
+    // Whether strtod converts a prefix of `word` without a range error.
+    static bool canDec(const std::string& word);
+
+    // The run's path through the front end, keeping neither statements nor tokens.
+    // describeLines writes the same three debug messages as parseLines for `text` and gives
+    // the number of tokens processLines would make from its statements.
+    std::size_t describeLines(std::string_view text, Logger log);
+
+    // Hands `sink` the tokens that parseLines and processLines would make of `text`, END
+    // tokens included, in order. Their string literals point into `text` (or into storage
+    // that lives until the call returns).
+    void streamTokens(std::string_view text, const TokenBatchSink& sink);
+
+    std::vector<std::string> currentLine;
+    std::vector<Token> tokens;
+    std::vector<std::vector<std::string>> lines;
+};
+
+// The token that processLines makes of one word. Never fails: a word that is no keyword,
+// number or boolean is a string. A string literal's view points into `word`.
+TokenView classifyWord(std::string_view word);
+
+// The same token by the plain conversions alone, with no shortcut: the reference that
+// classifyWord must always agree with.
+TokenView classifyWordPlainly(std::string_view word);
+
+}  // namespace vorn
