@@ -1,0 +1,136 @@
+// The driver: the option scan, argument access, and how program files are read and joined.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "main.h"
+#include "support.h"
+
+namespace vorn {
+namespace {
+
+struct ScanOutcome {
+    std::vector<std::string> args;
+    bool debug = false;
+    testing::Outcome run;
+};
+
+ScanOutcome scan(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    debugMode = false;
+    ScanOutcome outcome;
+    outcome.run = testing::capture([&] {
+        const ArgParser parser(static_cast<int>(argv.size()), argv.data());
+        outcome.args = parser.args;
+    });
+    outcome.debug = debugMode;
+    debugMode = false;
+    return outcome;
+}
+
+const std::string usage =
+    "videdidu interpreter\n"
+    "Usage: vorn [file]\n"
+    "Options:\n"
+    "    --debug    Enable debug mode\n"
+    "    --help     Show this help message\n"
+    "Issues? Send an email to " VORN_CONTACT_EMAIL "\n"
+    "Report bugs at " VORN_ISSUES_URL "\n";
+
+TEST(ArgParser, RemovesEveryDebugAndKeepsTheRest) {
+    struct Row {
+        std::vector<std::string> argv;
+        std::vector<std::string> args;
+        bool debug;
+    };
+    const std::vector<Row> rows = {
+        {{"vorn"}, {"vorn"}, false},
+        {{"vorn", "a.vorn", "b"}, {"vorn", "a.vorn", "b"}, false},
+        {{"vorn", "--debug"}, {"vorn"}, true},
+        {{"vorn", "--debug", "--debug", "a.vorn"}, {"vorn", "a.vorn"}, true},
+        {{"vorn", "a.vorn", "--debug"}, {"vorn", "a.vorn"}, true},
+        {{"--debug", "a.vorn"}, {"a.vorn"}, true},
+        {{"vorn", "--Debug", "-x"}, {"vorn", "--Debug", "-x"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.argv));
+        const ScanOutcome outcome = scan(row.argv);
+        EXPECT_EQ(outcome.args, row.args);
+        EXPECT_EQ(outcome.debug, row.debug);
+        EXPECT_EQ(outcome.run.output, "");
+    }
+}
+
+TEST(ArgParser, HelpWritesTheUsageAndEnds) {
+    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
+             {"vorn", "--help"}, {"vorn", "--debug", "--help"}, {"vorn", "x.vorn", "--help"}}) {
+        SCOPED_TRACE(::testing::PrintToString(argv));
+        const ScanOutcome outcome = scan(argv);
+        EXPECT_EQ(outcome.run.output, usage);
+        EXPECT_EQ(outcome.run.status, 0);
+    }
+}
+
+TEST(ArgParser, GetArgGivesEmptyOutsideTheList) {
+    std::string name = "vorn";
+    std::string file = "f";
+    char* argv[] = {name.data(), file.data()};
+    const ArgParser parser(2, argv);
+    EXPECT_EQ(parser.getArg(0), "vorn");
+    EXPECT_EQ(parser.getArg(1), "f");
+    EXPECT_EQ(parser.getArg(2), "");
+    EXPECT_EQ(parser.getArg(-1), "");
+}
+
+TEST(Reader, JoinsLinesAndSkipsAnInterpreterLine) {
+    struct Row {
+        std::string raw;
+        std::string joined;
+    };
+    const std::vector<Row> rows = {
+        {"", ""},
+        {"\n\n\n", ""},
+        {"print 5\nprint 6;\n", "print 5print 6;"},
+        {"print 5;\r\nprint 6;\r\n", "print 5;\rprint 6;\r"},
+        {"no final line feed", "no final line feed"},
+        {"#!/usr/bin/env vorn\nprint 1;\n", "print 1;"},
+        {"#!only a first line", ""},
+        {"print 1;\n#!not first\n", "print 1;#!not first"},
+        {" #!x\nprint 2;", " #!xprint 2;"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.raw));
+        std::string text = row.raw;
+        joinLines(text);
+        EXPECT_EQ(text, row.joined);
+    }
+}
+
+TEST(Reader, ReportsWhyAFileCannotBeRead) {
+    EXPECT_EQ(readSource("/nonexistent/dir/prog.vorn").error, ENOENT);
+    EXPECT_EQ(readSource(std::filesystem::temp_directory_path().string()).error, EISDIR);
+}
+
+TEST(Reader, ReadsLargeFilesWhole) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vorn-reader-" + std::to_string(::getpid()));
+    std::string raw;
+    for (int i = 0; i < 300000; ++i) raw += "print " + std::to_string(i) + ";\n";
+    std::ofstream(path, std::ios::binary) << raw;
+    const SourceText source = readSource(path.string());
+    std::filesystem::remove(path);
+    joinLines(raw);
+    EXPECT_EQ(source.error, 0);
+    EXPECT_EQ(source.text, raw);
+}
+
+}  // namespace
+}  // namespace vorn
