@@ -1,0 +1,88 @@
+// Fuzzes a whole run: arbitrary bytes as a program file, read by the driver and run by the
+// interpreter, with output kept in memory and `exit` turned into an exception.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "interpreter.h"
+#include "main.h"
+#include "parser.h"
+
+namespace {
+
+struct Ended {
+    int status;
+};
+
+std::string output;
+
+bool keepOutput(std::string_view bytes) {
+    output.append(bytes);
+    return true;
+}
+
+void throwEnded(int status) { throw Ended{status}; }
+
+struct Result {
+    std::string output;
+    int status = 0;
+};
+
+template <class Run>
+Result capture(Run&& run) {
+    output.clear();
+    Result result;
+    try {
+        run();
+        vorn::consoleFlush();
+    } catch (const Ended& ended) {
+        result.status = ended.status;
+    }
+    result.output = output;
+    return result;
+}
+
+const std::string& programPath() {
+    static const std::string path = "/tmp/vorn-fuzz-" + std::to_string(::getpid()) + ".vorn";
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    vorn::setConsoleHooks({keepOutput, throwEnded});
+    const std::string raw(reinterpret_cast<const char*>(data), size);
+    FILE* file = std::fopen(programPath().c_str(), "wb");
+    if (file == nullptr) return 0;
+    std::fwrite(raw.data(), 1, raw.size(), file);
+    std::fclose(file);
+
+    // The first byte picks whether the run traces itself.
+    std::string name = "vorn";
+    std::string debug = "--debug";
+    std::string path = programPath();
+    const bool traced = size > 0 && (data[0] & 1) != 0;
+    char* argv[] = {name.data(), traced ? debug.data() : path.data(), path.data()};
+    vorn::debugMode = false;
+    const Result driven = capture([&] { vorn::runMain(traced ? 3 : 2, argv); });
+    vorn::debugMode = false;
+
+    // The staged path, statement list first and token list after, must do the same.
+    if (!traced) {
+        std::string text = raw;
+        vorn::joinLines(text);
+        const Result staged = capture([&] {
+            vorn::Parser parser;
+            parser.parseLines(text, vorn::Logger{});
+            parser.processLines();
+            vorn::Interpreter interpreter;
+            interpreter.convertToTokens(parser.getTokens());
+        });
+        if (staged.output != driven.output || staged.status != driven.status) std::abort();
+    }
+    vorn::logList.clear();
+    return 0;
+}
