@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interpreter.h"
+#include "main.h"
 #include "parser.h"
 
 namespace {
@@ -66,21 +67,15 @@ void convertToTokens(benchmark::State& state) {
 }
 BENCHMARK(convertToTokens);
 
-// The driver's path: split for the trace, then split, classify and run in one stream.
-void streamedRun(benchmark::State& state) {
+// The driver's path: one pass that splits, classifies and runs.
+void runProgram(benchmark::State& state) {
     for (auto _ : state) {
-        vorn::Parser parser;
-        vorn::Interpreter interpreter;
-        interpreter.beginStream(parser.describeLines(program(), vorn::Logger{}));
-        parser.streamTokens(program(), [&](std::span<const vorn::TokenView> batch) {
-            interpreter.runBatch(batch);
-        });
-        interpreter.endStream();
+        benchmark::DoNotOptimize(vorn::runProgram(program(), vorn::Logger{}));
         vorn::logList.clear();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(program().size()));
 }
-BENCHMARK(streamedRun);
+BENCHMARK(runProgram);
 
 }  // namespace
 

@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<vorn::Token> streamedTokens;
     streamed.streamTokens(text, [&](std::span<const vorn::TokenView> batch) {
         for (const vorn::TokenView& token : batch) streamedTokens.push_back(vorn::toToken(token));
+        return true;
     });
     require(sameTokens(tokens, streamedTokens));
 

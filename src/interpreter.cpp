@@ -68,22 +68,25 @@ void Interpreter::convertToTokens(std::vector<Token> list) {
     while (pos + 1 < static_cast<std::ptrdiff_t>(tokens.size())) {
         ++pos;
         group(viewOf(tokens[static_cast<std::size_t>(pos)]));
+        if (exitStatus_) endProcess(*exitStatus_);
     }
-    if (!atStatementStart_) {
-        closeStatement();
-        atStatementStart_ = true;
-    }
+    endStream();
 }
 
 void Interpreter::executeCode(std::vector<Token> statement) {
-    for (const Token& token : statement) step(viewOf(token));
+    for (const Token& token : statement) {
+        step(viewOf(token));
+        if (exitStatus_) endProcess(*exitStatus_);
+    }
     closeStatement();
 }
 
-void Interpreter::beginStream(std::size_t tokenCount) { logTokenCount(tokenCount); }
-
-void Interpreter::runBatch(std::span<const TokenView> batch) {
-    for (const TokenView& token : batch) group(token);
+std::optional<int> Interpreter::runBatch(std::span<const TokenView> batch) {
+    for (const TokenView& token : batch) {
+        group(token);
+        if (exitStatus_) return exitStatus_;
+    }
+    return std::nullopt;
 }
 
 void Interpreter::endStream() {
@@ -145,7 +148,7 @@ void Interpreter::print(const TokenView& operand) const {
     consoleFlush();
 }
 
-void Interpreter::exitWith(const TokenView& operand) const {
+void Interpreter::exitWith(const TokenView& operand) {
     if (operand.keyword != VALUE) {
         log.error("Expected a value after exit statement");
         return;
@@ -155,7 +158,7 @@ void Interpreter::exitWith(const TokenView& operand) const {
         log.error("Unsupported value type");
         return;
     }
-    endProcess(*status);
+    exitStatus_ = *status;
 }
 
 }  // namespace vorn

@@ -29,10 +29,11 @@ public:
     void executeCode(std::vector<Token> statement);
 
     // The same grouping and effects as convertToTokens, for tokens that arrive in batches
-    // without being kept: beginStream with the number of tokens to come, then the batches in
-    // order, then endStream.
-    void beginStream(std::size_t tokenCount);
-    void runBatch(std::span<const TokenView> batch);
+    // without being kept: logTokenCount with the number of tokens, then the batches in order,
+    // then endStream. runBatch stops at an `exit` with an integer and gives its status,
+    // leaving the ending of the process to the caller; no batch may follow it.
+    void logTokenCount(std::size_t count) const;
+    std::optional<int> runBatch(std::span<const TokenView> batch);
     void endStream();
 
     std::vector<Token> tokens;
@@ -43,14 +44,14 @@ private:
     // What the token before the current one asked for.
     enum class Pending { nothing, printOperand, exitOperand };
 
-    void logTokenCount(std::size_t count) const;
     void group(const TokenView& token);
     void closeStatement() { pending_ = Pending::nothing; }
     void step(const TokenView& token);
     void print(const TokenView& operand) const;
-    void exitWith(const TokenView& operand) const;
+    void exitWith(const TokenView& operand);
 
     Pending pending_ = Pending::nothing;
+    std::optional<int> exitStatus_;
     bool atStatementStart_ = true;
 };
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vorn {
 
@@ -19,6 +20,9 @@ char buffer[bufferSize];
 std::size_t buffered = 0;
 
 ConsoleHooks hooks;
+
+// Where writeToLog appends: logList, or the holder of a LogRedirect.
+std::string* logTarget = &logList;
 
 bool writeToStandardOutput(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -74,7 +78,27 @@ void Logger::debug(std::string_view message) const {
 }
 
 void Logger::writeToLog(std::string_view kind, std::string_view message) {
-    logList.append(kind).append(": ").append(message).push_back('\n');
+    logTarget->append(kind).append(": ").append(message).push_back('\n');
+}
+
+LogRedirect::LogRedirect(std::string& holder) : previous_(std::exchange(logTarget, &holder)) {}
+
+LogRedirect::~LogRedirect() { logTarget = previous_; }
+
+void appendToLog(std::string_view entries) { logTarget->append(entries); }
+
+std::string& Logger::currentLog() { return *logTarget; }
+
+std::size_t Logger::openLogEntry(std::string& log, std::string_view kind, std::size_t sizeHint) {
+    log.reserve(log.size() + kind.size() + sizeHint + 3);
+    log.append(kind).append(": ");
+    return log.size();
+}
+
+void Logger::closeLogEntry(std::string& log, std::size_t messageStart,
+                           std::string_view consolePrefix) const {
+    if (debugPrint) writeLine(consolePrefix, std::string_view(log).substr(messageStart));
+    log.push_back('\n');
 }
 
 void consoleWrite(std::string_view bytes) {

@@ -27,11 +27,42 @@ public:
     // Writes "Debug: message\n" (not flushed) only while debugPrint is on; always logs it.
     void debug(std::string_view message) const;
 
+    // As debug, for a message too large to build twice: `build(log)` appends it to the end
+    // of the string it is given, the log itself. `sizeHint` is room to reserve.
+    template <class Build>
+    void debugInPlace(std::size_t sizeHint, Build&& build) const {
+        std::string& log = currentLog();
+        const std::size_t start = openLogEntry(log, "Debug", sizeHint);
+        build(log);
+        closeLogEntry(log, start, "Debug: ");
+    }
+
     // Appends "kind: message\n" to logList.
     static void writeToLog(std::string_view kind, std::string_view message);
 
     bool debugPrint = false;
+
+private:
+    static std::string& currentLog();
+    static std::size_t openLogEntry(std::string& log, std::string_view kind, std::size_t sizeHint);
+    void closeLogEntry(std::string& log, std::size_t messageStart, std::string_view consolePrefix) const;
 };
+
+// While alive, every entry a Logger appends goes to `holder` instead of logList. A message
+// that debugInPlace is building keeps its place in logList.
+class LogRedirect {
+public:
+    explicit LogRedirect(std::string& holder);
+    ~LogRedirect();
+    LogRedirect(const LogRedirect&) = delete;
+    LogRedirect& operator=(const LogRedirect&) = delete;
+
+private:
+    std::string* previous_;
+};
+
+// Appends entries gathered by a LogRedirect to the log.
+void appendToLog(std::string_view entries);
 
 // Standard output. Bytes are buffered until consoleFlush, the end of the process, or a full
 // buffer. When a write fails the process ends at once: "vorn: write error: <reason>" goes to

@@ -125,7 +125,6 @@ int runMain(int argc, char** argv) {
     Logger log;
     if (debugMode) log.toggleDebugPrint();
     log.debug("Logger initialised!");
-    Parser parser;
     if (arguments.args.size() < 2) log.fatalError("Please provide a file", 1);
 
     const std::string path = arguments.getArg(1);
@@ -134,14 +133,33 @@ int runMain(int argc, char** argv) {
         log.fatalError("Could not read file: " + path + ": " + std::strerror(source.error), 1);
     }
 
-    const std::size_t tokenCount = parser.describeLines(source.text, log);
-    Interpreter interpreter;
-    interpreter.beginStream(tokenCount);
-    parser.streamTokens(source.text,
-                        [&interpreter](std::span<const TokenView> batch) { interpreter.runBatch(batch); });
-    interpreter.endStream();
+    if (const std::optional<int> status = runProgram(source.text, log)) endProcess(*status);
     consoleFlush();
     return 0;
+}
+
+std::optional<int> runProgram(std::string_view text, Logger log) {
+    Parser parser;
+    Interpreter interpreter;
+    std::optional<int> exitStatus;
+    const auto run = [&interpreter, &exitStatus](std::span<const TokenView> batch) {
+        exitStatus = interpreter.runBatch(batch);
+        return !exitStatus;
+    };
+    if (log.debugPrint) {
+        // The trace is printed whole before the program runs: one pass over the text for the
+        // trace, a second to run it.
+        interpreter.logTokenCount(parser.describeLines(text, log));
+        parser.streamTokens(text, run);
+    } else {
+        // One pass does both; what the run logs is held back so that the log still reads
+        // trace first.
+        std::string heldEntries;
+        interpreter.logTokenCount(parser.streamTokens(text, log, heldEntries, run));
+        appendToLog(heldEntries);
+    }
+    if (!exitStatus) interpreter.endStream();
+    return exitStatus;
 }
 
 }  // namespace vorn

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "logger.h"
 
 namespace vorn {
 
@@ -36,6 +39,10 @@ SourceText readSource(const std::string& path);
 // The program text the splitter sees: a first line that starts with "#!" is left out, and
 // every line feed is dropped, so the lines are joined with nothing between them.
 void joinLines(std::string& raw);
+
+// Runs a program text as read, logging and printing through `log` as a run does. Gives the
+// status of an `exit` statement, or nullopt when the program ran to its end.
+std::optional<int> runProgram(std::string_view text, Logger log);
 
 // A whole run, as the process entry gives it: returns the status of a run that reaches its
 // end; --help, a missing file and `exit` end the process instead.

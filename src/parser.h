@@ -13,8 +13,9 @@
 
 namespace vorn {
 
-// Receives the tokens of a streamed program in order, a batch at a time.
-using TokenBatchSink = std::function<void(std::span<const TokenView>)>;
+// Receives the tokens of a streamed program in order, a batch at a time; answers whether it
+// wants any more.
+using TokenBatchSink = std::function<bool(std::span<const TokenView>)>;
 
 class Parser {
 public:
@@ -35,15 +36,22 @@ public:
     // Whether strtod converts a prefix of `word` without a range error.
     static bool canDec(const std::string& word);
 
-    // The run's path through the front end, keeping neither statements nor tokens.
+    // The run's paths through the front end, which keep neither statements nor tokens.
+    //
     // describeLines writes the same three debug messages as parseLines for `text` and gives
     // the number of tokens processLines would make from its statements.
     std::size_t describeLines(std::string_view text, Logger log);
 
     // Hands `sink` the tokens that parseLines and processLines would make of `text`, END
-    // tokens included, in order. Their string literals point into `text` (or into storage
-    // that lives until the call returns).
+    // tokens included, in order, until it wants no more. Their string literals point into
+    // `text` (or into storage that lives until the call returns).
     void streamTokens(std::string_view text, const TokenBatchSink& sink);
+
+    // Both of the above in a single pass over `text`. The log entries made while it runs,
+    // the sink's own included, are appended to `heldEntries` instead of logList: the caller
+    // appends them once it has logged what belongs between the dump and them.
+    std::size_t streamTokens(std::string_view text, Logger log, std::string& heldEntries,
+                             const TokenBatchSink& sink);
 
     std::vector<std::string> currentLine;
     std::vector<Token> tokens;

@@ -157,7 +157,8 @@ std::vector<std::string> numberLikeWords() {
     const std::vector<std::string> pieces = {
         "0", "1", "7", "9", "00", "12345678", "999999999999999", "2147483647", "2147483648",
         "4294967296", "9223372036854775808", ".", "..", "e", "E", "e+", "e-3", "e400", "e-400",
-        "x", "0x", "0X1p3", "p", "inf", "INFINITY", "nan", "nan(x_1)", "+", "-", "\t", "\r",
+        "x", "0x", "0X1p3", "p", "e308", "e309", "e-307", "e-308", "e-320", "e-324", "e-329",
+        "e-330", "e22", "e23", "e-22", "e-23", "e99999999999", "e-99999999999", "1234567890123456", "inf", "INFINITY", "nan", "nan(x_1)", "+", "-", "\t", "\r",
         "\v", " ", std::string(1, '\0'), "a", "\"", "\\", ",", "_", "\xff", "i", "n"};
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> count(1, 5);

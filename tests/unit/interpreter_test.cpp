@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interpreter.h"
+#include "main.h"
 #include "parser.h"
 #include "support.h"
 
@@ -23,14 +24,13 @@ testing::Outcome runStaged(const std::string& text) {
     });
 }
 
-// Runs `text` the way the driver does: tokens streamed from the splitter to the interpreter.
-testing::Outcome runStreamed(const std::string& text) {
-    return testing::capture([&text] {
-        Parser parser;
-        Interpreter interpreter;
-        interpreter.beginStream(parser.describeLines(text, Logger{}));
-        parser.streamTokens(text, [&](std::span<const TokenView> batch) { interpreter.runBatch(batch); });
-        interpreter.endStream();
+// Runs `text` the way the driver does: tokens streamed from the splitter to the interpreter,
+// in one pass, or in two when the trace is printed.
+testing::Outcome runStreamed(const std::string& text, bool traced = false) {
+    return testing::capture([&text, traced] {
+        Logger log;
+        if (traced) log.toggleDebugPrint();
+        if (const std::optional<int> status = runProgram(text, log)) endProcess(*status);
     });
 }
 
@@ -161,6 +161,13 @@ TEST(Interpreter, StreamedAndStagedRunsAgree) {
         EXPECT_EQ(streamed.output, staged.output);
         EXPECT_EQ(streamed.status, staged.status);
         EXPECT_EQ(logList, stagedLog);
+
+        // With the trace on, the log is the same and the output is the trace, then the run.
+        const testing::Outcome traced = runStreamed(text, true);
+        EXPECT_EQ(logList, stagedLog);
+        const std::size_t traceEnd = logList.find("Debug: Alright we got");
+        EXPECT_EQ(traced.output, logList.substr(0, traceEnd) + staged.output);
+        EXPECT_EQ(traced.status, staged.status);
     }
 }
 

@@ -147,10 +147,27 @@ TEST(Splitter, StreamingPathMatchesTheStatementList) {
         std::vector<Token> tokens;
         streamed.streamTokens(text, [&tokens](std::span<const TokenView> batch) {
             for (const TokenView& token : batch) tokens.push_back(toToken(token));
+            return true;
         });
         ASSERT_EQ(tokens.size(), staged.tokens.size());
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             EXPECT_TRUE(testing::sameToken(tokens[i], staged.tokens[i])) << "token " << i;
+        }
+
+        // The single pass gives the same count, dump and tokens.
+        logList.clear();
+        std::string held;
+        std::vector<Token> fused;
+        EXPECT_EQ(streamed.streamTokens(text, Logger{}, held,
+                                        [&fused](std::span<const TokenView> batch) {
+                                            for (const TokenView& token : batch) fused.push_back(toToken(token));
+                                            return true;
+                                        }),
+                  count);
+        EXPECT_EQ(logList, stagedLog);
+        ASSERT_EQ(fused.size(), tokens.size());
+        for (std::size_t i = 0; i < fused.size(); ++i) {
+            EXPECT_TRUE(testing::sameToken(fused[i], tokens[i])) << "token " << i;
         }
     }
 }
