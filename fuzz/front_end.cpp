@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorn::Parser streamed;
     require(streamed.describeLines(text, vorn::Logger{}) == tokens.size());
     std::vector<vorn::Token> streamedTokens;
-    streamed.streamTokens(text, [&](std::span<const vorn::TokenView> batch) {
+    streamed.streamTokens(text, vorn::TokenDetail::every, [&](std::span<const vorn::TokenView> batch) {
         for (const vorn::TokenView& token : batch) streamedTokens.push_back(vorn::toToken(token));
         return true;
     });

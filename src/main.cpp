@@ -150,12 +150,13 @@ std::optional<int> runProgram(std::string_view text, Logger log) {
         // The trace is printed whole before the program runs: one pass over the text for the
         // trace, a second to run it.
         interpreter.logTokenCount(parser.describeLines(text, log));
-        parser.streamTokens(text, run);
+        parser.streamTokens(text, TokenDetail::operands, run);
     } else {
         // One pass does both; what the run logs is held back so that the log still reads
         // trace first.
         std::string heldEntries;
-        interpreter.logTokenCount(parser.streamTokens(text, log, heldEntries, run));
+        interpreter.logTokenCount(
+            parser.streamTokens(text, TokenDetail::operands, log, heldEntries, run));
         appendToLog(heldEntries);
     }
     if (!exitStatus) interpreter.endStream();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace vorn {
@@ -238,17 +239,26 @@ private:
 };
 
 // Classifies words as they are split and hands the tokens on in batches, until the receiver
-// asks for no more.
+// asks for no more. With TokenDetail::operands only a word that follows "print" or "exit"
+// is classified in full; any other word is print, exit, or an inert token.
 class TokenSink {
 public:
-    explicit TokenSink(const TokenBatchSink& deliver) : deliver_(deliver) {}
+    TokenSink(const TokenBatchSink& deliver, TokenDetail detail) : deliver_(deliver), detail_(detail) {}
 
     void word(std::string_view word) {
-        if (wanted_) add(classifyWord(word));
+        if (wanted_) {
+            // Built in its slot: a token is too large to copy for nothing.
+            new (&batch_[count_]) TokenView(classifyAsNeeded(word));
+            added();
+        }
         statementHasWords_ = true;
     }
     void endStatement() {
-        if (wanted_) add(TokenView{});
+        if (wanted_) {
+            batch_[count_] = TokenView{};
+            added();
+        }
+        operandNext_ = false;
         statementHasWords_ = false;
     }
     void endText() {
@@ -259,9 +269,18 @@ public:
 private:
     static constexpr std::size_t batchSize = 1024;
 
-    void add(const TokenView& token) {
-        batch_[count_++] = token;
-        if (count_ == batchSize) deliverBatch();
+    // A word that is no operand of print or exit is passed over whatever it is, so no one can
+    // tell its classification: sparing it the classifier changes nothing but the time taken.
+    TokenView classifyAsNeeded(std::string_view word) {
+        const bool operand = operandNext_ || detail_ == TokenDetail::every;
+        operandNext_ = word == "print" || word == "exit";
+        if (operand) return classifyWord(word);
+        if (operandNext_) return {word == "print" ? PRINT : EXIT, NONE, 0};
+        return inertToken;
+    }
+
+    void added() {
+        if (++count_ == batchSize) deliverBatch();
     }
     void deliverBatch() {
         if (count_ != 0 && wanted_) wanted_ = deliver_(std::span<const TokenView>(batch_.data(), count_));
@@ -269,9 +288,11 @@ private:
     }
 
     const TokenBatchSink& deliver_;
+    const TokenDetail detail_;
     std::array<TokenView, batchSize> batch_;
     std::size_t count_ = 0;
     bool statementHasWords_ = false;
+    bool operandNext_ = false;
     bool wanted_ = true;
 };
 
@@ -636,20 +657,20 @@ std::size_t Parser::describeLines(std::string_view text, Logger log) {
     return tokenCount;
 }
 
-void Parser::streamTokens(std::string_view text, const TokenBatchSink& sink) {
-    TokenSink tokenSink(sink);
+void Parser::streamTokens(std::string_view text, TokenDetail detail, const TokenBatchSink& sink) {
+    TokenSink tokenSink(sink, detail);
     split(text, tokenSink);
 }
 
-std::size_t Parser::streamTokens(std::string_view text, Logger log, std::string& heldEntries,
-                                 const TokenBatchSink& sink) {
+std::size_t Parser::streamTokens(std::string_view text, TokenDetail detail, Logger log,
+                                 std::string& heldEntries, const TokenBatchSink& sink) {
     log.debug("Parsing lines...");
     log.debug("Lines have been parsed.");
     std::size_t tokenCount = 0;
     log.debugInPlace(maxDumpSize(text.size()), [&](std::string& dump) {
         const LogRedirect redirect(heldEntries);
         DumpSink dumpSink(dump);
-        TokenSink tokenSink(sink);
+        TokenSink tokenSink(sink, detail);
         BothSinks<DumpSink, TokenSink> both{dumpSink, tokenSink};
         split(text, both);
         tokenCount = dumpSink.tokenCount();

@@ -17,6 +17,11 @@ namespace vorn {
 // wants any more.
 using TokenBatchSink = std::function<bool(std::span<const TokenView>)>;
 
+// How much of each token a stream gives: every token as processLines makes it, or only what
+// a run can tell apart. Then only a word right after "print" or "exit" is classified in full;
+// any other word is PRINT, EXIT or inertToken (the words of no effect are never read).
+enum class TokenDetail { every, operands };
+
 class Parser {
 public:
     // Replaces `lines` with the statements of `text`, each a list of its words, and writes the
@@ -43,15 +48,15 @@ public:
     std::size_t describeLines(std::string_view text, Logger log);
 
     // Hands `sink` the tokens that parseLines and processLines would make of `text`, END
-    // tokens included, in order, until it wants no more. Their string literals point into
-    // `text` (or into storage that lives until the call returns).
-    void streamTokens(std::string_view text, const TokenBatchSink& sink);
+    // tokens included, in order and in the given detail, until it wants no more. Their string
+    // literals point into `text` (or into storage that lives until the call returns).
+    void streamTokens(std::string_view text, TokenDetail detail, const TokenBatchSink& sink);
 
     // Both of the above in a single pass over `text`. The log entries made while it runs,
     // the sink's own included, are appended to `heldEntries` instead of logList: the caller
     // appends them once it has logged what belongs between the dump and them.
-    std::size_t streamTokens(std::string_view text, Logger log, std::string& heldEntries,
-                             const TokenBatchSink& sink);
+    std::size_t streamTokens(std::string_view text, TokenDetail detail, Logger log,
+                             std::string& heldEntries, const TokenBatchSink& sink);
 
     std::vector<std::string> currentLine;
     std::vector<Token> tokens;

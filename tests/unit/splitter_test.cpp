@@ -145,7 +145,7 @@ TEST(Splitter, StreamingPathMatchesTheStatementList) {
         EXPECT_EQ(count, staged.tokens.size());
 
         std::vector<Token> tokens;
-        streamed.streamTokens(text, [&tokens](std::span<const TokenView> batch) {
+        streamed.streamTokens(text, TokenDetail::every, [&tokens](std::span<const TokenView> batch) {
             for (const TokenView& token : batch) tokens.push_back(toToken(token));
             return true;
         });
@@ -158,7 +158,7 @@ TEST(Splitter, StreamingPathMatchesTheStatementList) {
         logList.clear();
         std::string held;
         std::vector<Token> fused;
-        EXPECT_EQ(streamed.streamTokens(text, Logger{}, held,
+        EXPECT_EQ(streamed.streamTokens(text, TokenDetail::every, Logger{}, held,
                                         [&fused](std::span<const TokenView> batch) {
                                             for (const TokenView& token : batch) fused.push_back(toToken(token));
                                             return true;
