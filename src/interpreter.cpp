@@ -8,17 +8,16 @@ namespace vorn {
 
 namespace {
 
-// Integers in decimal; decimals as the standard stream writes them by default: general
-// notation with 6 significant digits.
+// Integers in decimal; decimals as the standard stream writes them by default.
 std::string_view formatNumber(const TokenView& number, std::span<char, 32> out) {
-    std::to_chars_result result{};
     if (const auto* integer = std::get_if<std::int32_t>(&number.data)) {
-        result = std::to_chars(out.data(), out.data() + out.size(), *integer);
-    } else {
-        const double decimal = std::get<double>(number.data);
-        result = std::to_chars(out.data(), out.data() + out.size(), decimal,
-                               std::chars_format::general, 6);
+        const std::to_chars_result result = std::to_chars(out.data(), out.data() + out.size(), *integer);
+        return {out.data(), static_cast<std::size_t>(result.ptr - out.data())};
     }
+    // General notation with 6 significant digits: printf's %.6g.
+    const std::to_chars_result result = std::to_chars(out.data(), out.data() + out.size(),
+                                                      std::get<double>(number.data),
+                                                      std::chars_format::general, 6);
     return {out.data(), static_cast<std::size_t>(result.ptr - out.data())};
 }
 

@@ -1,6 +1,10 @@
 // The interpreter: how token lists are cut into statements, and what print and exit do.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,6 +86,39 @@ TEST(Interpreter, RunsStatementsInOrder) {
         const testing::Outcome streamed = runStreamed(row.text);
         EXPECT_EQ(streamed.output, row.output);
         EXPECT_EQ(streamed.status, row.status);
+    }
+}
+
+// Decimals print as printf's %.6g prints them, the standard stream's default notation.
+TEST(Interpreter, PrintsDecimalsInTheStreamNotation) {
+    std::mt19937_64 random(5);
+    std::vector<double> values = {0.0, -0.0, 1e-5, 1e-4, 0.0001234565, 999999.0, 999999.5,
+                                  1e6, 123456.5, 1e15, 5e-324, 1.7976931348623157e308,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::quiet_NaN()};
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+        const double scale = std::pow(10.0, static_cast<int>(random() % 30) - 15);
+        values.push_back(static_cast<double>(random() % 2000000) * scale);
+    }
+    Token print;
+    print.keyword = PRINT;
+    Token operand;
+    operand.keyword = VALUE;
+    operand.type = DEC;
+    operand.value.type = DEC;
+    for (const double value : values) {
+        operand.value.data = value;
+        const testing::Outcome outcome =
+            testing::capture([&] { Interpreter{}.executeCode({print, operand}); });
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.6g\n", value);
+        ASSERT_EQ(outcome.output, expected) << "for the double " << std::hexfloat << value;
     }
 }
 
