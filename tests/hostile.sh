@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Hostile programs: binary files, NUL bytes, invalid UTF-8, huge words and literals, floods of
+# empty statements, FIFOs and closed input. vorn must give the output the language defines,
+# say nothing on standard error, and end with the status the program asks for.
+#
+#   hostile.sh VORN
+set -u
+vorn=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+
+# check NAME STATUS EXPECTED_OUTPUT_FILE -- COMMAND...: runs COMMAND (the program's output to
+# $work/out, its errors to $work/err) and compares.
+check() {
+    local name=$1 want_status=$2 want_output=$3
+    shift 4
+    "$@" > "$work/out" 2> "$work/err"
+    local status=$?
+    if [ "$status" = "$want_status" ] && cmp -s "$work/out" "$want_output" && [ ! -s "$work/err" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name: status $status (expected $want_status), $(wc -c < "$work/out") output bytes, errors: $(head -c 200 "$work/err")"
+    fi
+}
+
+# A program whose output no one wrote down: it must run to a normal end, silently on stderr,
+# and give the same output twice.
+check_runs() {
+    local name=$1 program=$2
+    "$vorn" "$program" > "$work/first" 2> "$work/err"
+    local status=$?
+    "$vorn" "$program" > "$work/second" 2>> "$work/err"
+    if [ "$status" -lt 128 ] && [ ! -s "$work/err" ] && cmp -s "$work/first" "$work/second"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name: status $status, errors: $(head -c 200 "$work/err")"
+    fi
+}
+
+big=50000000
+: > "$work/empty"
+
+check_runs "the interpreter itself as a program" "$vorn"
+head -c 1000000 /dev/urandom > "$work/random.vorn"
+check_runs "a megabyte of random bytes" "$work/random.vorn"
+
+printf 'print "a\0b"; print \0x\0; \0\0; print 1\0; \0print 2;' > "$work/nul.vorn"
+printf 'a\0b\n\0x\0\n1\n' > "$work/nul.out"
+check "NUL bytes everywhere" 0 "$work/nul.out" -- "$vorn" "$work/nul.vorn"
+
+printf 'print \xff\xfe\xc0\x80; print "\xed\xa0\x80 \xf8";' > "$work/utf8.vorn"
+printf '\xff\xfe\xc0\x80\n\xed\xa0\x80 \xf8\n' > "$work/utf8.out"
+check "invalid UTF-8" 0 "$work/utf8.out" -- "$vorn" "$work/utf8.vorn"
+
+{ printf 'print '; head -c $big /dev/zero | tr '\0' 'w'; printf ';'; } > "$work/word.vorn"
+{ head -c $big /dev/zero | tr '\0' 'w'; printf '\n'; } > "$work/word.out"
+check "a 50 MB word" 0 "$work/word.out" -- "$vorn" "$work/word.vorn"
+
+{ printf 'print '; head -c $big /dev/zero | tr '\0' '7'; printf ';'; } > "$work/digits.vorn"
+{ head -c $big /dev/zero | tr '\0' '7'; printf '\n'; } > "$work/digits.out"
+check "a 50 MB number that fits no type" 0 "$work/digits.out" -- "$vorn" "$work/digits.vorn"
+
+{ printf 'print "'; head -c $big /dev/zero | tr '\0' ';'; } > "$work/open.vorn"
+{ printf '"'; head -c $big /dev/zero | tr '\0' ';'; printf '\n'; } > "$work/open.out"
+check "a 50 MB unterminated literal" 0 "$work/open.out" -- "$vorn" "$work/open.vorn"
+
+{ head -c 1000000 /dev/zero | tr '\0' ';'; printf 'print 1;exit 4;'; } > "$work/empties.vorn"
+printf '1\n' > "$work/one.out"
+check "a million empty statements" 4 "$work/one.out" -- "$vorn" "$work/empties.vorn"
+
+head -c 10000000 /dev/zero | tr '\0' '\\' > "$work/backslashes.vorn"
+check "only backslashes" 0 "$work/empty" -- "$vorn" "$work/backslashes.vorn"
+{ printf 'print '; head -c 1000001 /dev/zero | tr '\0' '\\'; printf ';print 2;'; } > "$work/odd.vorn"
+{ head -c 1000001 /dev/zero | tr '\0' '\\'; printf ';print\n'; } > "$work/odd.out"
+check "an odd run of backslashes shields the semicolon" 0 "$work/odd.out" -- "$vorn" "$work/odd.vorn"
+
+mkfifo "$work/fifo.vorn"
+(printf 'print "through a pipe";' > "$work/fifo.vorn") &
+printf 'through a pipe\n' > "$work/fifo.out"
+check "a FIFO" 0 "$work/fifo.out" -- "$vorn" "$work/fifo.vorn"
+wait
+
+printf 'Error: Could not read file: -: Bad file descriptor\n' > "$work/closed.out"
+check "standard input closed" 1 "$work/closed.out" -- bash -c '"$0" - <&-' "$vorn"
+check "standard input empty" 0 "$work/empty" -- "$vorn" - < /dev/null
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
