@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The installed tool: the manual page renders without a warning, `cmake --install` lays out
+# bin/, the manual and the docs, and the Debian package unpacks to a vorn that runs.
+#
+#   package.sh BUILD_DIR
+set -u
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL $*"; }
+
+warnings=$(groff -man -ww -z "$build/vorn.1" 2>&1)
+[ -z "$warnings" ] && pass || fail "the manual page renders with warnings: $warnings"
+
+cmake --install "$build" --prefix "$work/prefix" > /dev/null
+for file in bin/vorn share/man/man1/vorn.1 share/doc/vorn/README.md share/doc/vorn/LICENSE \
+            share/doc/vorn/examples/hello.vorn; do
+    [ -e "$work/prefix/$file" ] && pass || fail "cmake --install did not put $file"
+done
+
+(cd "$build" && cpack -G DEB -B "$work/package" > /dev/null) || fail "cpack failed"
+deb=$(ls "$work"/package/vorn_*_*.deb 2> /dev/null | head -n 1)
+if [ -n "$deb" ]; then
+    pass
+    [ "$(dpkg-deb -f "$deb" Section)" = interpreters ] && pass || fail "section is not interpreters"
+    [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] && pass || fail "no maintainer"
+    dpkg-deb -x "$deb" "$work/unpacked"
+    output=$("$work/unpacked/usr/bin/vorn" "$work/unpacked/usr/share/doc/vorn/examples/hello.vorn")
+    [ "$output" = "hello, world" ] && pass || fail "the unpacked vorn printed: $output"
+else
+    fail "no vorn_<version>_<arch>.deb was made"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
