@@ -1,9 +1,11 @@
 // Logger lines, logList, and the buffered standard output behind them.
 #include "logger.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -90,7 +92,7 @@ void appendToLog(std::string_view entries) { logTarget->append(entries); }
 std::string& Logger::currentLog() { return *logTarget; }
 
 std::size_t Logger::openLogEntry(std::string& log, std::string_view kind, std::size_t sizeHint) {
-    log.reserve(log.size() + kind.size() + sizeHint + 3);
+    reserveLarge(log, log.size() + kind.size() + sizeHint + 3);
     log.append(kind).append(": ");
     return log.size();
 }
@@ -99,6 +101,16 @@ void Logger::closeLogEntry(std::string& log, std::size_t messageStart,
                            std::string_view consolePrefix) const {
     if (debugPrint) writeLine(consolePrefix, std::string_view(log).substr(messageStart));
     log.push_back('\n');
+}
+
+void reserveLarge(std::string& buffer, std::size_t capacity) {
+    buffer.reserve(capacity);
+    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t last = (start + buffer.capacity()) & ~(hugePage - 1);
+    // Only advice: where the system declines, the buffer works as it is.
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 void consoleWrite(std::string_view bytes) {

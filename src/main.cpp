@@ -53,6 +53,7 @@ int readAll(int fd, std::string& text) {
         capacity = static_cast<std::size_t>(info.st_size) + 1;
     }
     std::size_t used = text.size();
+    reserveLarge(text, used + capacity);
     text.resize(used + capacity);
     while (true) {
         if (used == text.size()) text.resize(text.size() * 2);
