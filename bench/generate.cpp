@@ -75,12 +75,15 @@ void print(const std::string& dir, std::size_t lines) {
         }
         vorn += "print " + value + ";\n";
         sh += "echo " + (i % 4 == 2 ? value : shown) + "\n";
+        // LuaJIT takes at most 65536 constants a function: the lines go in functions of 10,000.
+        if (i % 10000 == 0) lua += i == 0 ? "function run()\n" : "end run()\nfunction run()\n";
         lua += "print(" + value + ")\n";
         awk += "print " + (i % 4 == 3 ? "\"" + shown + "\"" : value) + "\n";
         pl += "print " + (i % 4 == 3 ? "\"" + shown + "\"" : value) + ", \"\\n\";\n";
         output += shown + "\n";
     }
     awk += "}\n";
+    if (lines != 0) lua += "end run()\n";
     write(dir + "/print.vorn", vorn);
     write(dir + "/print.sh", sh);
     write(dir + "/print.lua", lua);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace vorn {
@@ -104,7 +106,13 @@ void Logger::closeLogEntry(std::string& log, std::size_t messageStart,
 }
 
 void reserveLarge(std::string& buffer, std::size_t capacity) {
-    buffer.reserve(capacity);
+    try {
+        buffer.reserve(capacity);
+    } catch (const std::length_error&) {
+        return;  // a room hint only: the buffer grows as it is filled
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
     const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);

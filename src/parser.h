@@ -54,7 +54,9 @@ public:
 
     // Both of the above in a single pass over `text`. The log entries made while it runs,
     // the sink's own included, are appended to `heldEntries` instead of logList: the caller
-    // appends them once it has logged what belongs between the dump and them.
+    // appends them once it has logged what belongs between the dump and them. A `log` that
+    // prints debug lines would print the trace after the sink's output: with one, use the
+    // two calls above.
     std::size_t streamTokens(std::string_view text, TokenDetail detail, Logger log,
                              std::string& heldEntries, const TokenBatchSink& sink);
 
