@@ -4,11 +4,8 @@
 # say nothing on standard error, and end with the status the program asks for.
 #
 #   hostile.sh VORN
-set -u
 vorn=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
+source "$(dirname "$0")/checks.sh"
 
 # check NAME STATUS EXPECTED_OUTPUT_FILE -- COMMAND...: runs COMMAND (the program's output to
 # $work/out, its errors to $work/err) and compares.
@@ -18,10 +15,9 @@ check() {
     "$@" > "$work/out" 2> "$work/err"
     local status=$?
     if [ "$status" = "$want_status" ] && cmp -s "$work/out" "$want_output" && [ ! -s "$work/err" ]; then
-        passed=$((passed + 1))
+        pass
     else
-        failed=$((failed + 1))
-        echo "FAIL $name: status $status (expected $want_status), $(wc -c < "$work/out") output bytes, errors: $(head -c 200 "$work/err")"
+        fail "$name: status $status (expected $want_status), $(wc -c < "$work/out") output bytes, errors: $(head -c 200 "$work/err")"
     fi
 }
 
@@ -33,10 +29,9 @@ check_runs() {
     local status=$?
     "$vorn" "$program" > "$work/second" 2>> "$work/err"
     if [ "$status" -lt 128 ] && [ ! -s "$work/err" ] && cmp -s "$work/first" "$work/second"; then
-        passed=$((passed + 1))
+        pass
     else
-        failed=$((failed + 1))
-        echo "FAIL $name: status $status, errors: $(head -c 200 "$work/err")"
+        fail "$name: status $status, errors: $(head -c 200 "$work/err")"
     fi
 }
 
@@ -87,5 +82,4 @@ printf 'Error: Could not read file: -: Bad file descriptor\n' > "$work/closed.ou
 check "standard input closed" 1 "$work/closed.out" -- bash -c '"$0" - <&-' "$vorn"
 check "standard input empty" 0 "$work/empty" -- "$vorn" - < /dev/null
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -4,11 +4,8 @@
 # signal, as it does other tools.
 #
 #   output_failures.sh VORN
-set -u
 vorn=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
+source "$(dirname "$0")/checks.sh"
 
 # expect NAME STATUS STDERR PROGRAM REDIRECT: runs PROGRAM with standard output sent as REDIRECT.
 expect() {
@@ -19,10 +16,9 @@ expect() {
     local errors
     errors=$(cat "$work/err")
     if [ "$status" = "$want_status" ] && [ "$errors" = "$want_errors" ]; then
-        passed=$((passed + 1))
+        pass
     else
-        failed=$((failed + 1))
-        echo "FAIL $name: status $status (expected $want_status), standard error: $errors"
+        fail "$name: status $status (expected $want_status), standard error: $errors"
     fi
 }
 
@@ -42,11 +38,9 @@ lines=$(for i in $(seq 1 20000); do printf 'print %d;' "$i"; done)
 printf '%s' "$lines" > "$work/many.vorn"
 first=$(env --default-signal=PIPE "$vorn" "$work/many.vorn" 2> "$work/err" | head -n 1; echo "status ${PIPESTATUS[0]}")
 if [ "$first" = "$(printf '1\nstatus 141')" ] && [ ! -s "$work/err" ]; then
-    passed=$((passed + 1))
+    pass
 else
-    failed=$((failed + 1))
-    echo "FAIL broken pipe: got $first, standard error: $(cat "$work/err")"
+    fail "broken pipe: got $first, standard error: $(cat "$work/err")"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

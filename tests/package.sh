@@ -3,13 +3,8 @@
 # bin/, the manual and the docs, and the Debian package unpacks to a vorn that runs.
 #
 #   package.sh BUILD_DIR
-set -u
 build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-pass() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL $*"; }
+source "$(dirname "$0")/checks.sh"
 
 warnings=$(groff -man -ww -z "$build/vorn.1" 2>&1)
 [ -z "$warnings" ] && pass || fail "the manual page renders with warnings: $warnings"
@@ -33,5 +28,4 @@ else
     fail "no vorn_<version>_<arch>.deb was made"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
