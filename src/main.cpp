@@ -100,7 +100,7 @@ void joinLines(std::string& raw) {
         const void* found = std::memchr(raw.data() + from, '\n', raw.size() - from);
         const std::size_t lineEnd =
             found == nullptr ? raw.size() : static_cast<const char*>(found) - raw.data();
-        std::memmove(raw.data() + to, raw.data() + from, lineEnd - from);
+        if (to != from) std::memmove(raw.data() + to, raw.data() + from, lineEnd - from);
         to += lineEnd - from;
         from = lineEnd + 1;
     }
