@@ -181,7 +181,8 @@ public:
         if (word.size() + 2 > capacity - used_) {
             flush();
             if (word.size() + 2 > capacity) {
-                out_.append(word).append(", ");
+                appendInPieces(word);
+                out_.append(", ");
                 return;
             }
         }
@@ -202,6 +203,14 @@ public:
 
 private:
     static constexpr std::size_t capacity = 16 * 1024;
+
+    // A huge word goes over a megabyte at a time: one copy of hundreds of megabytes into
+    // fresh memory is several times slower per byte than the same bytes in pieces.
+    void appendInPieces(std::string_view word) {
+        constexpr std::size_t piece = 1 << 20;
+        for (std::size_t at = 0; at < word.size(); at += piece) out_.append(word.substr(at, piece));
+    }
+
     std::string& out_;
     std::array<char, capacity> buffer_;
     std::size_t used_ = 0;
