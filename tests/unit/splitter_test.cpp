@@ -106,6 +106,16 @@ TEST(Splitter, DebugTraceListsEveryStatement) {
     }
 }
 
+TEST(Splitter, DumpHoldsHugeWordsWhole) {
+    std::string word(3 << 20, 'w');
+    for (std::size_t i = 0; i < word.size(); i += 4099) word[i] = static_cast<char>('a' + i % 26);
+    testing::CapturedConsole console;
+    Parser parser;
+    parser.describeLines("print " + word + ";", Logger{});
+    EXPECT_EQ(logList, "Debug: Parsing lines...\nDebug: Lines have been parsed.\nDebug: print, " + word +
+                           ", \n\n");
+}
+
 TEST(Splitter, TraceIsSilentWithoutDebugPrinting) {
     const testing::Outcome outcome = testing::capture([] {
         Parser parser;
