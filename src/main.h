@@ -45,7 +45,8 @@ void joinLines(std::string& raw);
 std::optional<int> runProgram(std::string_view text, Logger log);
 
 // A whole run, as the process entry gives it: returns the status of a run that reaches its
-// end; --help, a missing file and `exit` end the process instead.
+// end (0); --help, a missing or unreadable file, `exit` and a failed write end the process
+// instead.
 int runMain(int argc, char** argv);
 
 }  // namespace vorn
