@@ -446,6 +446,7 @@ struct DecimalPrefix {
     std::uint64_t mantissa = 0;      // all digits, while there are at most 19 significant ones
     std::int64_t integerPart = 0;    // the digits before the point, capped past the 32-bit range
     std::int64_t exponent = 0;       // capped far outside the range of a double
+    bool exponentCapped = false;     // ... and the written one lies beyond that cap
     bool wholeWord = false;          // the word is sign and digits alone
 };
 
@@ -474,7 +475,11 @@ DecimalPrefix readDecimalPrefix(std::string_view word, std::size_t i) {
         const bool negativeExponent = j < word.size() && word[j] == '-';
         if (j < word.size() && (word[j] == '+' || word[j] == '-')) ++j;
         for (; j < word.size() && isDigit(word[j]); ++j) {
-            prefix.exponent = std::min(prefix.exponent * 10 + (word[j] - '0'), exponentCap);
+            prefix.exponent = prefix.exponent * 10 + (word[j] - '0');
+            if (prefix.exponent > exponentCap) {
+                prefix.exponent = exponentCap;
+                prefix.exponentCapped = true;
+            }
         }
         if (negativeExponent) prefix.exponent = -prefix.exponent;
     }
@@ -572,7 +577,13 @@ QuickReading readNumberQuickly(std::string_view word) {
 
     const std::int64_t powerOfTen = prefix.exponent - static_cast<std::int64_t>(prefix.fractionDigits);
     const std::int64_t magnitude = static_cast<std::int64_t>(prefix.significant) - 1 + powerOfTen;
-    if (magnitude >= 310 || magnitude <= -330) return integerPrefixOf(prefix);
+    // A capped exponent only bounds the real magnitude from one side: a positive one can
+    // prove an overflow and a negative one an underflow, never the other way round, since
+    // many digits can offset the part of the exponent that was cut off.
+    const bool overflows = magnitude >= 310 && !(prefix.exponentCapped && prefix.exponent < 0);
+    const bool underflows = magnitude <= -330 && !(prefix.exponentCapped && prefix.exponent > 0);
+    if (overflows || underflows) return integerPrefixOf(prefix);
+    if (prefix.exponentCapped) return unsure;
     if (prefix.significant > 15 || powerOfTen > 22 || powerOfTen < -22) return unsure;
 
     const double mantissa = static_cast<double>(prefix.mantissa);

@@ -188,6 +188,55 @@ TEST(Classifier, ShortcutsAgreeWithThePlainConversions) {
     }
 }
 
+// Words far longer than any cap of the quick reading: 100,000 digits and more, exponents at
+// and around the exponent cap, and long mantissas whose digits offset a huge exponent of
+// either sign, so that only the plain conversions can tell what they are.
+std::vector<std::string> longNumberWords() {
+    std::mt19937_64 random(99);
+    std::vector<std::string> words;
+    const std::vector<long> exponents = {99999, 100000, 100001, 100399, 100400, 100401, 100402,
+                                         100700, 100725, 100730, 200000, 99999999999};
+    for (const std::size_t zeros : {std::size_t{100000}, std::size_t{100400}, std::size_t{100401}}) {
+        const std::string run(zeros, '0');
+        for (const long exponent : exponents) {
+            const std::string e = std::to_string(exponent);
+            words.push_back("1" + run + "e-" + e);
+            words.push_back("-1" + run + "e-" + e + "x");
+            words.push_back("0." + run + "1e" + e);
+            words.push_back("0." + run + "1e+" + e + ";");
+            words.push_back("." + run + "7E" + e);
+            words.push_back(run + "e" + e);
+            words.push_back("1" + run + "." + run + "e-" + e);
+        }
+    }
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<long> offset(-400, 400);
+    for (int i = 0; i < 40; ++i) {
+        std::string mantissa(100000 + static_cast<std::size_t>(i) * 997, '0');
+        for (char& byte : mantissa) byte = static_cast<char>('0' + digit(random));
+        mantissa[0] = static_cast<char>('1' + i % 9);
+        const long size = static_cast<long>(mantissa.size());
+        const std::string shifted = std::to_string(size + offset(random));
+        words.push_back(mantissa + "e-" + shifted);
+        words.push_back("0." + mantissa + "e" + shifted);
+        words.push_back("-" + mantissa.substr(0, 20) + "." + mantissa + "e-" + shifted);
+    }
+    return words;
+}
+
+TEST(Classifier, ShortcutsAgreeOnWordsLongerThanEveryCap) {
+    for (const std::string& word : longNumberWords()) {
+        const Token fast = toToken(classifyWord(word));
+        const Token plain = toToken(classifyWordPlainly(word));
+        ASSERT_TRUE(testing::sameToken(fast, plain)) << word.substr(0, 40) << "... of " << word.size() << " bytes";
+    }
+    // The two words that showed the fault: an ordinary 1 and an ordinary decimal 1.
+    EXPECT_TRUE(testing::sameToken(toToken(classifyWord("1" + std::string(100400, '0') + "e-100400")),
+                                   decimal(1)));
+    EXPECT_TRUE(testing::sameToken(
+        toToken(classifyWord("0." + std::string(100400, '0') + "1e100401")), decimal(1)));
+}
+
 TEST(Classifier, EveryStatementEndsInOneEnd) {
     Parser parser;
     parser.parseLines("print x;;a b c", Logger{});
