@@ -58,6 +58,15 @@ check "a 50 MB word" 0 "$work/word.out" -- "$vorn" "$work/word.vorn"
 { head -c $big /dev/zero | tr '\0' '7'; printf '\n'; } > "$work/digits.out"
 check "a 50 MB number that fits no type" 0 "$work/digits.out" -- "$vorn" "$work/digits.vorn"
 
+# Number words whose many digits offset an exponent far beyond any double's: ordinary values.
+zeros=$(head -c 100400 /dev/zero | tr '\0' '0')
+printf 'print 1%se-100400;' "$zeros" > "$work/offset.vorn"
+printf '1\n' > "$work/offset.out"
+check "100,400 zeros offset by the exponent" 0 "$work/offset.out" -- "$vorn" "$work/offset.vorn"
+printf 'exit 0.%s1e100401; print after;' "$zeros" > "$work/offset_exit.vorn"
+printf 'Error: Unsupported value type\nafter\n' > "$work/offset_exit.out"
+check "exit with a long decimal that is 1" 0 "$work/offset_exit.out" -- "$vorn" "$work/offset_exit.vorn"
+
 { printf 'print "'; head -c $big /dev/zero | tr '\0' ';'; } > "$work/open.vorn"
 { printf '"'; head -c $big /dev/zero | tr '\0' ';'; printf '\n'; } > "$work/open.out"
 check "a 50 MB unterminated literal" 0 "$work/open.out" -- "$vorn" "$work/open.vorn"
@@ -77,6 +86,11 @@ mkfifo "$work/fifo.vorn"
 printf 'through a pipe\n' > "$work/fifo.out"
 check "a FIFO" 0 "$work/fifo.out" -- "$vorn" "$work/fifo.vorn"
 wait
+
+# A pipe gives no size up front: a program of several times the first read's room.
+python3 -c "import sys; sys.stdout.write(''.join(f'print {i}; x{i} \"y; z\" ({i});' for i in range(20000)))" > "$work/piped.vorn"
+seq 0 19999 > "$work/piped.out"
+check "a 580 KB program through a pipe" 0 "$work/piped.out" -- bash -c 'cat "$1" | "$0" -' "$vorn" "$work/piped.vorn"
 
 printf 'Error: Could not read file: -: Bad file descriptor\n' > "$work/closed.out"
 check "standard input closed" 1 "$work/closed.out" -- bash -c '"$0" - <&-' "$vorn"

@@ -177,8 +177,14 @@ TEST(Interpreter, CursorMovesOnlyForward) {
     interpreter.tokens = {a, Token{}};
     EXPECT_EQ(interpreter.peek(1)->keyword, PRINT);
     EXPECT_FALSE(interpreter.peek(-1).has_value());
-    EXPECT_EQ(interpreter.consume()->keyword, PRINT);
-    EXPECT_EQ(interpreter.consume()->keyword, END);
+    // The first consume moves from before the list onto its first token.
+    const std::optional<Token> first = interpreter.consume();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->keyword, PRINT);
+    EXPECT_EQ(interpreter.pos, 0);
+    const std::optional<Token> second = interpreter.consume();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->keyword, END);
     EXPECT_FALSE(interpreter.consume().has_value());
     EXPECT_EQ(interpreter.pos, 2);
 }

@@ -116,6 +116,39 @@ TEST(Splitter, DumpHoldsHugeWordsWhole) {
                            ", \n\n");
 }
 
+// The dump is written through a buffer of 16 KiB: statements whose dump ends just before, at
+// and just after its edge, alone or after others, must reach the log byte for byte.
+TEST(Splitter, DumpIsExactAroundItsBufferEdges) {
+    constexpr std::size_t edge = 16 * 1024;
+    for (std::size_t length = edge - 6; length <= edge + 3; ++length) {
+        for (const std::size_t before : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+            const std::string word(length - 5 * before, 'w');
+            std::string text;
+            std::string dump;
+            for (std::size_t i = 0; i < before; ++i) {
+                text += "ab;";
+                dump += "ab, \n";
+            }
+            text += word + ";;" + word + " x;";
+            dump += word + ", \n\n" + word + ", x, \n";
+            SCOPED_TRACE(::testing::Message() << "word of " << word.size() << " after " << before);
+            const std::string want = "Debug: Parsing lines...\nDebug: Lines have been parsed.\nDebug: " + dump + "\n";
+            testing::CapturedConsole console;
+            Parser parser;
+            parser.describeLines(text, Logger{});
+            EXPECT_EQ(logList, want);
+            logList.clear();
+            std::string held;
+            parser.streamTokens(text, TokenDetail::operands, Logger{}, held,
+                                [](std::span<const TokenView>) { return true; });
+            EXPECT_EQ(logList, want);
+            logList.clear();
+            parser.parseLines(text, Logger{});
+            EXPECT_EQ(logList, want);
+        }
+    }
+}
+
 TEST(Splitter, TraceIsSilentWithoutDebugPrinting) {
     const testing::Outcome outcome = testing::capture([] {
         Parser parser;
