@@ -1,5 +1,6 @@
 // Fuzzes the front end: arbitrary text through the splitter and the classifier, checking the
-// properties every statement list and token list must have.
+// properties every statement list and token list must have, and that the block splitter
+// agrees with the plain one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     parser.parseLines(text, vorn::Logger{});
     require(parser.lines == lines);
+    // The block splitter agrees with the plain one, byte at a time.
+    require(vorn::splitPlainly(text) == lines);
 
     parser.processLines();
     const std::vector<vorn::Token> tokens = parser.getTokens();

@@ -70,13 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Result driven = capture([&] { vorn::runMain(traced ? 3 : 2, argv); });
     vorn::debugMode = false;
 
-    // The staged path, statement list first and token list after, must do the same.
+    // The staged path, the plain splitter's statement list first and the token list after,
+    // over the file's joined lines, must do the same.
     if (!traced) {
         std::string text = raw;
         vorn::joinLines(text);
         const Result staged = capture([&] {
             vorn::Parser parser;
-            parser.parseLines(text, vorn::Logger{});
+            parser.lines = vorn::splitPlainly(text);
             parser.processLines();
             vorn::Interpreter interpreter;
             interpreter.convertToTokens(parser.getTokens());

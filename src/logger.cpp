@@ -1,7 +1,8 @@
 // Logger lines, logList, and the buffered standard output behind them.
 #include "logger.h"
 
-#include <sys/mman.h>
+#include "platform/source_file.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,22 +104,6 @@ void Logger::closeLogEntry(std::string& log, std::size_t messageStart,
                            std::string_view consolePrefix) const {
     if (debugPrint) writeLine(consolePrefix, std::string_view(log).substr(messageStart));
     log.push_back('\n');
-}
-
-void reserveLarge(std::string& buffer, std::size_t capacity) {
-    try {
-        buffer.reserve(capacity);
-    } catch (const std::length_error&) {
-        return;  // a room hint only: the buffer grows as it is filled
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
-    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t last = (start + buffer.capacity()) & ~(hugePage - 1);
-    // Only advice: where the system declines, the buffer works as it is.
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 void consoleWrite(std::string_view bytes) {

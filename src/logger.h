@@ -64,12 +64,6 @@ private:
 // Appends entries gathered by a LogRedirect to the log.
 void appendToLog(std::string_view entries);
 
-// Reserves room for `capacity` bytes in `buffer`, asking the system to back large buffers with
-// huge pages: the program text and the log's statement dump fill hundreds of megabytes, and
-// faulting them in 4 KiB at a time costs more than scanning them. Never fails: where the room
-// cannot be had, the buffer just grows as it is filled.
-void reserveLarge(std::string& buffer, std::size_t capacity);
-
 // Standard output. Bytes are buffered until consoleFlush, the end of the process, or a full
 // buffer. When a write fails the process ends at once: "vorn: write error: <reason>" goes to
 // standard error and the status is 1. A broken pipe keeps its default signal.

@@ -44,30 +44,6 @@ namespace {
     endProcess(0);
 }
 
-// Appends everything `fd` delivers to `text`; gives 0 or the errno of the failed read.
-int readAll(int fd, std::string& text) {
-    // A regular file is read in one call; the spare byte lets the next read see its end.
-    std::size_t capacity = 64 * 1024;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        capacity = static_cast<std::size_t>(info.st_size) + 1;
-    }
-    std::size_t used = text.size();
-    reserveLarge(text, used + capacity);
-    text.resize(used + capacity);
-    while (true) {
-        if (used == text.size()) text.resize(text.size() * 2);
-        const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            const int error = got == 0 ? 0 : errno;
-            text.resize(used);
-            return error;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-}
-
 }  // namespace
 
 ArgParser::ArgParser(int argc, char** argv) {
@@ -115,9 +91,8 @@ SourceText readSource(const std::string& path) {
         source.error = errno;
         return source;
     }
-    source.error = readAll(fd, source.text);
+    source.error = source.bytes.readAll(fd);
     if (!standardInput) ::close(fd);
-    if (source.error == 0) joinLines(source.text);
     return source;
 }
 
@@ -134,12 +109,13 @@ int runMain(int argc, char** argv) {
         log.fatalError("Could not read file: " + path + ": " + std::strerror(source.error), 1);
     }
 
-    if (const std::optional<int> status = runProgram(source.text, log)) endProcess(*status);
+    if (const std::optional<int> status = runProgram(source.text(), log)) endProcess(*status);
     consoleFlush();
     return 0;
 }
 
-std::optional<int> runProgram(std::string_view text, Logger log) {
+std::optional<int> runProgram(std::string_view fileContents, Logger log) {
+    constexpr TextForm form = TextForm::fileContents;
     Parser parser;
     Interpreter interpreter;
     std::optional<int> exitStatus;
@@ -150,14 +126,14 @@ std::optional<int> runProgram(std::string_view text, Logger log) {
     if (log.debugPrint) {
         // The trace is printed whole before the program runs: one pass over the text for the
         // trace, a second to run it.
-        interpreter.logTokenCount(parser.describeLines(text, log));
-        parser.streamTokens(text, TokenDetail::operands, run);
+        interpreter.logTokenCount(parser.describeLines(fileContents, log, form));
+        parser.streamTokens(fileContents, TokenDetail::effects, run, form);
     } else {
         // One pass does both; what the run logs is held back so that the log still reads
         // trace first.
         std::string heldEntries;
         interpreter.logTokenCount(
-            parser.streamTokens(text, TokenDetail::operands, log, heldEntries, run));
+            parser.streamTokens(fileContents, TokenDetail::effects, log, heldEntries, run, form));
         appendToLog(heldEntries);
     }
     if (!exitStatus) interpreter.endStream();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "logger.h"
+#include "platform/source_file.h"
 
 namespace vorn {
 
@@ -27,22 +28,25 @@ public:
     std::vector<std::string> args;
 };
 
-// What reading a program gave: its text, or the errno of the failure.
+// What reading a program gave: the file's contents as they are, or the errno of the failure.
 struct SourceText {
-    std::string text;
+    FileBytes bytes;
     int error = 0;
+
+    std::string_view text() const { return bytes.view(); }
 };
 
-// Reads the program at `path` ("-" is standard input) and prepares it for the splitter.
+// Reads the program at `path` ("-" is standard input), mapped or copied.
 SourceText readSource(const std::string& path);
 
-// The program text the splitter sees: a first line that starts with "#!" is left out, and
-// every line feed is dropped, so the lines are joined with nothing between them.
+// The joined lines a program file stands for: a first line that starts with "#!" is left
+// out, and every line feed is dropped, so the lines are joined with nothing between them. The
+// run does the same as it splits, without this copy; tests and fuzzers compare the two.
 void joinLines(std::string& raw);
 
-// Runs a program text as read, logging and printing through `log` as a run does. Gives the
-// status of an `exit` statement, or nullopt when the program ran to its end.
-std::optional<int> runProgram(std::string_view text, Logger log);
+// Runs a program file's contents as read, logging and printing through `log` as a run does.
+// Gives the status of an `exit` statement, or nullopt when the program ran to its end.
+std::optional<int> runProgram(std::string_view fileContents, Logger log);
 
 // A whole run, as the process entry gives it: returns the status of a run that reaches its
 // end (0); --help, a missing or unreadable file, `exit` and a failed write end the process

@@ -1,4 +1,6 @@
 // The front end: splits program text into statements of words, and turns words into tokens.
+// The how lives in parser/: the block splitter and its plain reference, the sinks that turn
+// words into the statement list, the dump and tokens, the classifier and the number reading.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "logger.h"
+#include "parser/splitter.h"
 #include "token.h"
 
 namespace vorn {
@@ -17,10 +20,11 @@ namespace vorn {
 // wants any more.
 using TokenBatchSink = std::function<bool(std::span<const TokenView>)>;
 
-// How much of each token a stream gives: every token as processLines makes it, or only what
-// a run can tell apart. Then only a word right after "print" or "exit" is classified in full;
-// any other word is PRINT, EXIT or inertToken (the words of no effect are never read).
-enum class TokenDetail { every, operands };
+// How much of a program's tokens a stream gives: every token as processLines makes it, or
+// only the tokens a run acts on: each print and exit that is no operand, and the token after
+// it (its operand, classified, or the END that closes its statement). The rest have no effect
+// whatever they are, so they are neither classified nor handed over.
+enum class TokenDetail { every, effects };
 
 class Parser {
 public:
@@ -41,24 +45,27 @@ public:
     // Whether strtod converts a prefix of `word` without a range error.
     static bool canDec(const std::string& word);
 
-    // The run's paths through the front end, which keep neither statements nor tokens.
+    // The run's paths through the front end, which keep neither statements nor tokens. Each
+    // reads `text` in the given form: joined lines, as parseLines takes them, or a program
+    // file as read.
     //
     // describeLines writes the same three debug messages as parseLines for `text` and gives
     // the number of tokens processLines would make from its statements.
-    std::size_t describeLines(std::string_view text, Logger log);
+    std::size_t describeLines(std::string_view text, Logger log, TextForm form = TextForm::joinedLines);
 
-    // Hands `sink` the tokens that parseLines and processLines would make of `text`, END
-    // tokens included, in order and in the given detail, until it wants no more. Their string
-    // literals point into `text` (or into storage that lives until the call returns).
-    void streamTokens(std::string_view text, TokenDetail detail, const TokenBatchSink& sink);
+    // Hands `sink` the tokens that parseLines and processLines would make of `text`, in order
+    // and in the given detail, until it wants no more. Their string literals point into
+    // `text` (or into storage that lives until the call returns).
+    void streamTokens(std::string_view text, TokenDetail detail, const TokenBatchSink& sink,
+                      TextForm form = TextForm::joinedLines);
 
     // Both of the above in a single pass over `text`. The log entries made while it runs,
     // the sink's own included, are appended to `heldEntries` instead of logList: the caller
     // appends them once it has logged what belongs between the dump and them. A `log` that
     // prints debug lines would print the trace after the sink's output: with one, use the
     // two calls above.
-    std::size_t streamTokens(std::string_view text, TokenDetail detail, Logger log,
-                             std::string& heldEntries, const TokenBatchSink& sink);
+    std::size_t streamTokens(std::string_view text, TokenDetail detail, Logger log, std::string& heldEntries,
+                             const TokenBatchSink& sink, TextForm form = TextForm::joinedLines);
 
     std::vector<std::string> currentLine;
     std::vector<Token> tokens;
@@ -72,5 +79,9 @@ TokenView classifyWord(std::string_view word);
 // The same token by the plain conversions alone, with no shortcut: the reference that
 // classifyWord must always agree with.
 TokenView classifyWordPlainly(std::string_view word);
+
+// The statements of joined lines, split a byte at a time exactly as the language states it:
+// the reference that parseLines must always agree with.
+std::vector<std::vector<std::string>> splitPlainly(std::string_view text);
 
 }  // namespace vorn

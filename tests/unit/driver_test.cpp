@@ -127,9 +127,9 @@ TEST(Reader, ReadsLargeFilesWhole) {
     std::ofstream(path, std::ios::binary) << raw;
     const SourceText source = readSource(path.string());
     std::filesystem::remove(path);
-    joinLines(raw);
     EXPECT_EQ(source.error, 0);
-    EXPECT_EQ(source.text, raw);
+    EXPECT_TRUE(source.bytes.isMapped());
+    EXPECT_EQ(source.text(), raw);
 }
 
 }  // namespace

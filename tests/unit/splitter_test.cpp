@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support.h"
+#include "main.h"
 #include "parser.h"
 
 namespace vorn {
@@ -67,6 +68,7 @@ TEST(Splitter, SplitsTextIntoStatementsOfWords) {
     for (const SplitCase& row : splitCases) {
         SCOPED_TRACE(::testing::PrintToString(row.text));
         EXPECT_EQ(split(row.text), row.statements);
+        EXPECT_EQ(splitPlainly(row.text), row.statements);
     }
 }
 
@@ -139,7 +141,7 @@ TEST(Splitter, DumpIsExactAroundItsBufferEdges) {
             EXPECT_EQ(logList, want);
             logList.clear();
             std::string held;
-            parser.streamTokens(text, TokenDetail::operands, Logger{}, held,
+            parser.streamTokens(text, TokenDetail::effects, Logger{}, held,
                                 [](std::span<const TokenView>) { return true; });
             EXPECT_EQ(logList, want);
             logList.clear();
@@ -171,7 +173,7 @@ TEST(Splitter, StreamingPathMatchesTheStatementList) {
     std::mt19937 random(7);
     std::vector<std::string> texts;
     for (const SplitCase& row : splitCases) texts.push_back(row.text);
-    for (int i = 0; i < 2000; ++i) texts.push_back(randomProgram(random, i % 97));
+    for (int i = 0; i < 2000; ++i) texts.push_back(randomProgram(random, static_cast<std::size_t>(i % 211)));
 
     for (const std::string& text : texts) {
         SCOPED_TRACE(::testing::PrintToString(text));
@@ -211,6 +213,122 @@ TEST(Splitter, StreamingPathMatchesTheStatementList) {
         ASSERT_EQ(fused.size(), tokens.size());
         for (std::size_t i = 0; i < fused.size(); ++i) {
             EXPECT_TRUE(testing::sameToken(fused[i], tokens[i])) << "token " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Texts that put every byte the splitter cares about on, before and after the edges of its
+// 64-byte blocks: runs of backslashes of every length, literals opened in one block and
+// closed in another, line feeds inside and beside words, and an interpreter line.
+std::vector<std::string> blockEdgeTexts() {
+    std::mt19937 random(64);
+    const std::vector<std::string> pieces = {
+        "print", " ", ";", "\n", "\"", "\\", "\\\\", "\\\\\\", "\\\n", "\\\"", "(", ",", "}",
+        "ab", "5", "  ", "\n\n", "\"x y;\"", "\r", "\t", "#!", std::string(1, '\0'), "\xff"};
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::vector<std::string> texts = {"#!/usr/bin/env vorn\nprint 1;", "#!x", "#!a\nb\nc;", "a\nb\n\nc;"};
+    for (int i = 0; i < 6000; ++i) {
+        std::string text;
+        const std::size_t length = static_cast<std::size_t>(i % 300);
+        while (text.size() < length) text += pieces[pick(random)];
+        texts.push_back(text);
+    }
+    for (std::size_t run = 1; run <= 70; ++run) {
+        for (const std::size_t at : {std::size_t{0}, std::size_t{30}, std::size_t{62}, std::size_t{63}, std::size_t{64}}) {
+            const std::string lead(at, 'a');
+            const std::string backslashes(run, '\\');
+            texts.push_back(lead + backslashes + "\"; x;\" y;" + backslashes + "\n;z");
+            texts.push_back(lead + " \"" + backslashes + "\n\"" + backslashes + ";w;");
+        }
+    }
+    return texts;
+}
+
+std::string dumpOf(const std::vector<std::vector<std::string>>& statements) {
+    std::string dump;
+    for (const std::vector<std::string>& statement : statements) {
+        for (const std::string& word : statement) dump += word + ", ";
+        dump += "\n";
+    }
+    return dump;
+}
+
+std::vector<Token> tokensOf(const std::vector<std::vector<std::string>>& statements) {
+    Parser parser;
+    parser.lines = statements;
+    parser.processLines();
+    return parser.tokens;
+}
+
+// Hears words with their places in the text.
+struct PlacedWords {
+    std::vector<SplitWord> words;
+    std::vector<std::string> storage;
+
+    void word(const SplitWord& word) {
+        storage.emplace_back(word.bytes);
+        words.push_back(word);
+    }
+    void endStatement() {}
+    void endText() {}
+};
+
+TEST(Splitter, BlocksAgreeWithThePlainSplitterInBothForms) {
+    for (const std::string& text : blockEdgeTexts()) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        testing::CapturedConsole console;
+        // Joined lines, as parseLines takes them.
+        const std::vector<std::vector<std::string>> plain = splitPlainly(text);
+        Parser parser;
+        parser.parseLines(text, Logger{});
+        ASSERT_EQ(parser.lines, plain);
+
+        // A file as read: the same as splitting its joined lines.
+        std::string joined = text;
+        joinLines(joined);
+        const std::vector<std::vector<std::string>> fromFile = splitPlainly(joined);
+        logList.clear();
+        const std::size_t count = parser.describeLines(text, Logger{}, TextForm::fileContents);
+        ASSERT_EQ(logList, "Debug: Parsing lines...\nDebug: Lines have been parsed.\nDebug: " + dumpOf(fromFile) + "\n");
+        const std::vector<Token> want = tokensOf(fromFile);
+        ASSERT_EQ(count, want.size());
+        std::vector<Token> got;
+        parser.streamTokens(
+            text, TokenDetail::every,
+            [&got](std::span<const TokenView> batch) {
+                for (const TokenView& token : batch) got.push_back(toToken(token));
+                return true;
+            },
+            TextForm::fileContents);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_TRUE(testing::sameToken(got[i], want[i])) << "token " << i;
+    }
+}
+
+TEST(Splitter, WordsKnowWhereTheyLieInTheFile) {
+    for (const std::string& text : blockEdgeTexts()) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        PlacedWords placed;
+        vorn::split(text, TextForm::fileContents, placed);
+        std::size_t after = firstSplitByte(text, TextForm::fileContents);
+        for (std::size_t i = 0; i < placed.words.size(); ++i) {
+            const SplitWord& word = placed.words[i];
+            ASSERT_LE(after, word.begin);
+            ASSERT_LT(word.begin, word.end);
+            ASSERT_LE(word.end, text.size());
+            // The word is its range of the text, less the line feeds a file's lines drop.
+            std::string range = text.substr(word.begin, word.end - word.begin);
+            std::erase(range, '\n');
+            ASSERT_EQ(range, placed.storage[i]) << "word " << i;
+            ASSERT_NE(text[word.begin], '\n');
+            ASSERT_NE(text[word.end - 1], '\n');
+            after = word.end;
         }
     }
 }

@@ -1,0 +1,229 @@
+// Splits program text into statements and words in one forward pass, 64 bytes at a time: the
+// bytes that matter are found by byte masks, and a word is copied nowhere unless a dropped
+// line feed cut it in two.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/byte_masks.h"
+
+namespace vorn {
+
+// How the text reached the splitter.
+enum class TextForm {
+    // Lines already joined: a line feed outside a literal and not shielded is dropped; any
+    // other line feed is a byte of its word.
+    joinedLines,
+    // A program file as read: a first line that starts with "#!" is skipped, and every line
+    // feed is dropped before anything else looks at the bytes, as if the lines had been
+    // joined with nothing between them.
+    fileContents,
+};
+
+// One word as the splitter hands it over.
+struct SplitWord {
+    // The word: a view of the text, or of the splitter's own storage when a dropped line feed
+    // cut it (that storage lives as long as the splitter).
+    std::string_view bytes;
+    // Where it lies in the text: its first byte, and one past its last.
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    // How many bytes may be read from bytes.data(), at least bytes.size(): a copy can move a
+    // short word in one step of fixed size.
+    std::size_t readable = 0;
+};
+
+// The position of the first byte the splitter reads in `text` given in `form`.
+inline std::size_t firstSplitByte(std::string_view text, TextForm form) {
+    if (form != TextForm::fileContents || !text.starts_with("#!")) return 0;
+    const std::size_t lineEnd = text.find('\n');
+    return lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+}
+
+// The sink hears word(SplitWord) for every word, punctuation words included, endStatement()
+// at every semicolon outside literals and unshielded, and endText() once at the end; the sink
+// alone decides whether a statement open at the end is recorded.
+template <class Sink>
+class Splitter {
+public:
+    Splitter(std::string_view text, TextForm form, Sink& sink) : text_(text), form_(form), sink_(sink) {}
+
+    void run() {
+        std::size_t pos = firstSplitByte(text_, form_);
+        while (pos < text_.size()) pos = scanBlock(pos);
+        if (wordStart_ != noWord) emitWord(wordStart_, text_.size());
+        sink_.endText();
+    }
+
+private:
+    static constexpr std::size_t noWord = static_cast<std::size_t>(-1);
+
+    // What one block of text holds, as bit masks.
+    struct Block {
+        std::uint64_t wordBytes;   // bytes of words (line feeds that are dropped are none)
+        std::uint64_t semicolons;  // statement ends
+        std::uint64_t marks;       // punctuation words
+        std::uint64_t cuts;        // dropped line feeds right after a word byte: that word may go on past them
+    };
+
+    // Splits the up to 64 bytes at `pos` and gives where the next block starts.
+    std::size_t scanBlock(std::size_t pos) {
+        const std::size_t available = text_.size() - pos;
+        const bool continuing = wordStart_ != noWord;
+        const Block block = classifyBlock(pos, available);
+        // The masks are exact up to the first cut; from there the cut word is read byte by
+        // byte, and the next block starts after it.
+        const std::uint64_t beforeCut = block.cuts != 0 ? (block.cuts & (0 - block.cuts)) - 1 : ~std::uint64_t{0};
+
+        if (continuing) {
+            const int run = std::countr_one(block.wordBytes);
+            if (run == 64) return pos + blockSize;
+            if ((block.cuts >> run & 1) != 0) return readCutWord(wordStart_);
+            emitWord(wordStart_, pos + static_cast<std::size_t>(run));
+            wordStart_ = noWord;
+        }
+
+        const std::uint64_t starts = block.wordBytes & ~(block.wordBytes << 1 | (continuing ? 1 : 0));
+        std::uint64_t events = (starts | block.semicolons | block.marks) & beforeCut;
+        while (events != 0) {
+            const int at = std::countr_zero(events);
+            const std::uint64_t bit = std::uint64_t{1} << at;
+            const std::size_t start = pos + static_cast<std::size_t>(at);
+            if ((block.semicolons & bit) != 0) {
+                sink_.endStatement();
+            } else if ((block.marks & bit) != 0) {
+                emitWord(start, start + 1);
+            } else {
+                const int end = at + std::countr_one(block.wordBytes >> at);
+                if (end == 64) {
+                    wordStart_ = start;
+                    break;
+                }
+                if ((block.cuts >> end & 1) != 0) return readCutWord(start);
+                emitWord(start, pos + static_cast<std::size_t>(end));
+            }
+            events &= events - 1;
+        }
+        return pos + std::min(available, blockSize);
+    }
+
+    Block classifyBlock(std::size_t pos, std::size_t available) {
+        ByteMasks masks;
+        std::uint64_t valid = ~std::uint64_t{0};
+        if (available >= blockSize) {
+            masks = findBytes(text_.data() + pos);
+        } else {
+            char tail[blockSize] = {};
+            std::memcpy(tail, text_.data() + pos, available);
+            masks = findBytes(tail);
+            valid = (std::uint64_t{1} << available) - 1;
+        }
+        const std::uint64_t escaped = shieldedBytes(masks.backslash & valid);
+        const std::uint64_t inside = prefixXor(masks.quote & ~escaped & valid) ^ insideCarry_;
+        insideCarry_ = (inside >> 63) != 0 ? ~std::uint64_t{0} : 0;
+        const std::uint64_t open = ~inside & ~escaped & valid;  // outside literals and unshielded
+
+        Block block;
+        block.semicolons = masks.semicolon & open;
+        block.marks = masks.punctuation & open;
+        const std::uint64_t separators = block.semicolons | block.marks | (masks.blank & open);
+        const std::uint64_t dropped = (form_ == TextForm::fileContents ? masks.lineFeed & valid : masks.lineFeed & open);
+        block.wordBytes = valid & ~separators & ~dropped;
+        const std::uint64_t afterWordByte = block.wordBytes << 1 | (wordStart_ != noWord ? 1 : 0);
+        block.cuts = dropped & afterWordByte;
+        return block;
+    }
+
+    // The bytes a backslash shields: each one after an odd run of backslashes, a shielded
+    // backslash included. A run that reaches the block's end carries into the next block.
+    std::uint64_t shieldedBytes(std::uint64_t backslashes) {
+        const std::uint64_t carried = shieldCarry_;
+        if (backslashes == 0) {
+            shieldCarry_ = 0;
+            return carried;
+        }
+        backslashes &= ~carried;
+        const std::uint64_t afterBackslash = backslashes << 1 | carried;
+        constexpr std::uint64_t evenBits = 0x5555555555555555;
+        const std::uint64_t oddRunStarts = backslashes & ~evenBits & ~afterBackslash;
+        std::uint64_t evenRunEnds = 0;
+        shieldCarry_ = __builtin_add_overflow(oddRunStarts, backslashes, &evenRunEnds) ? 1 : 0;
+        return (evenBits ^ (evenRunEnds << 1)) & afterBackslash;
+    }
+
+    // Bit i set when an odd number of the bits up to and including i are set.
+    static std::uint64_t prefixXor(std::uint64_t bits) {
+        bits ^= bits << 1;
+        bits ^= bits << 2;
+        bits ^= bits << 4;
+        bits ^= bits << 8;
+        bits ^= bits << 16;
+        bits ^= bits << 32;
+        return bits;
+    }
+
+    void emitWord(std::size_t begin, std::size_t end) {
+        sink_.word(SplitWord{std::string_view(text_.data() + begin, end - begin), begin, end, text_.size() - begin});
+    }
+
+    // The rare word that a dropped line feed runs through. It starts outside literals and
+    // unshielded, as every word does; its bytes are gathered one by one, without the dropped
+    // feeds, up to the separator that ends it. Gives the position after the word, where the
+    // state is outside and unshielded again.
+    std::size_t readCutWord(std::size_t start) {
+        std::string& word = joined_.emplace_back();
+        bool inString = false;
+        bool escaped = false;
+        std::size_t end = start;
+        std::size_t i = start;
+        for (; i < text_.size(); ++i) {
+            const char byte = text_[i];
+            const bool dropped = byte == '\n' && (form_ == TextForm::fileContents || (!inString && !escaped));
+            if (dropped) continue;
+            if (escaped) {
+                escaped = false;
+            } else if (byte == '\\') {
+                escaped = true;
+            } else if (byte == '"') {
+                inString = !inString;
+            } else if (!inString && isSeparator(byte)) {
+                break;
+            }
+            word.push_back(byte);
+            end = i + 1;
+        }
+        sink_.word(SplitWord{word, start, end, word.size()});
+        wordStart_ = noWord;
+        shieldCarry_ = 0;
+        insideCarry_ = 0;
+        return i;
+    }
+
+    static bool isSeparator(char byte) {
+        switch (byte) {
+            case ' ': case ';': case ',': case '{': case '}': case '(': case ')': return true;
+            default: return false;
+        }
+    }
+
+    std::string_view text_;
+    TextForm form_;
+    Sink& sink_;
+    std::deque<std::string> joined_;
+    std::size_t wordStart_ = noWord;   // the word still open at the end of the last block
+    std::uint64_t shieldCarry_ = 0;    // 1 when the next block's first byte is shielded
+    std::uint64_t insideCarry_ = 0;    // all ones when the next block starts inside a literal
+};
+
+template <class Sink>
+void split(std::string_view text, TextForm form, Sink& sink) {
+    Splitter<Sink>(text, form, sink).run();
+}
+
+}  // namespace vorn

@@ -1,0 +1,102 @@
+// Finds the bytes that matter to the splitter 64 at a time: one bit a byte for each kind, with
+// SSE2 where the target has it (every x86-64 does) and a portable loop everywhere else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vorn {
+
+// Bit i stands for byte i of the block.
+struct ByteMasks {
+    std::uint64_t quote = 0;
+    std::uint64_t backslash = 0;
+    std::uint64_t lineFeed = 0;
+    std::uint64_t semicolon = 0;
+    std::uint64_t punctuation = 0;  // , { } ( )
+    std::uint64_t blank = 0;
+};
+
+constexpr std::size_t blockSize = 64;
+
+// The masks of 64 bytes the plain way: the reference the vector version must match, and the
+// version for targets without one.
+inline ByteMasks findBytesPlainly(const char* block) {
+    ByteMasks masks;
+    for (std::size_t i = 0; i < blockSize; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        switch (block[i]) {
+            case '"': masks.quote |= bit; break;
+            case '\\': masks.backslash |= bit; break;
+            case '\n': masks.lineFeed |= bit; break;
+            case ';': masks.semicolon |= bit; break;
+            case ',': case '{': case '}': case '(': case ')': masks.punctuation |= bit; break;
+            case ' ': masks.blank |= bit; break;
+            default: break;
+        }
+    }
+    return masks;
+}
+
+#if defined(__SSE2__)
+
+namespace detail {
+
+inline std::uint64_t bitsOf(__m128i a, __m128i b, __m128i c, __m128i d) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(a))) |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(b))) << 16 |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(c))) << 32 |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(d))) << 48;
+}
+
+struct Lanes {
+    __m128i part[4];
+};
+
+template <class Test>
+std::uint64_t maskOf(const Lanes& lanes, Test test) {
+    return bitsOf(test(lanes.part[0]), test(lanes.part[1]), test(lanes.part[2]), test(lanes.part[3]));
+}
+
+}  // namespace detail
+
+// The 64 bytes at `block` must all be readable.
+inline ByteMasks findBytes(const char* block) {
+    detail::Lanes lanes;
+    for (int i = 0; i < 4; ++i) {
+        lanes.part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+    }
+    const auto equals = [](char byte) {
+        const __m128i wanted = _mm_set1_epi8(byte);
+        return [wanted](__m128i bytes) { return _mm_cmpeq_epi8(bytes, wanted); };
+    };
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i parenthesis = _mm_set1_epi8(')');  // ( and ) differ in the lowest bit only
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i openBrace = _mm_set1_epi8('{');
+    const __m128i closeBrace = _mm_set1_epi8('}');
+    ByteMasks masks;
+    masks.quote = detail::maskOf(lanes, equals('"'));
+    masks.backslash = detail::maskOf(lanes, equals('\\'));
+    masks.lineFeed = detail::maskOf(lanes, equals('\n'));
+    masks.semicolon = detail::maskOf(lanes, equals(';'));
+    masks.blank = detail::maskOf(lanes, equals(' '));
+    masks.punctuation = detail::maskOf(lanes, [&](__m128i bytes) {
+        const __m128i parentheses = _mm_cmpeq_epi8(_mm_or_si128(bytes, one), parenthesis);
+        const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(bytes, openBrace), _mm_cmpeq_epi8(bytes, closeBrace));
+        return _mm_or_si128(_mm_or_si128(parentheses, braces), _mm_cmpeq_epi8(bytes, comma));
+    });
+    return masks;
+}
+
+#else
+
+inline ByteMasks findBytes(const char* block) { return findBytesPlainly(block); }
+
+#endif
+
+}  // namespace vorn

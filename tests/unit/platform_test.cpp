@@ -1,0 +1,91 @@
+// The platform seam: byte masks against their plain version, and program files mapped safely.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "main.h"
+#include "platform/byte_masks.h"
+#include "platform/source_file.h"
+
+namespace vorn {
+namespace {
+
+TEST(ByteMasks, VectorMasksMatchThePlainOnes) {
+    // Every byte the splitter cares about, and the bytes one bit away from them.
+    const std::string alphabet = "\"\\\n; ,{}()\x22\x5c\x0a\x3b\x20'*+-./:<|~[]!#\x0b\r\t\x00\xa2\xbb\xfd\xff" "abz09";
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    for (int round = 0; round < 20000; ++round) {
+        char block[blockSize];
+        for (char& byte : block) byte = round % 7 == 0 ? static_cast<char>(random()) : alphabet[pick(random)];
+        const ByteMasks fast = findBytes(block);
+        const ByteMasks plain = findBytesPlainly(block);
+        SCOPED_TRACE(std::string(block, blockSize));
+        ASSERT_EQ(fast.quote, plain.quote);
+        ASSERT_EQ(fast.backslash, plain.backslash);
+        ASSERT_EQ(fast.lineFeed, plain.lineFeed);
+        ASSERT_EQ(fast.semicolon, plain.semicolon);
+        ASSERT_EQ(fast.punctuation, plain.punctuation);
+        ASSERT_EQ(fast.blank, plain.blank);
+    }
+}
+
+std::filesystem::path scratchFile(const std::string& name, const std::string& contents) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vorn-" + name + "-" + std::to_string(::getpid()));
+    std::ofstream(path, std::ios::binary) << contents;
+    return path;
+}
+
+TEST(FileBytes, SmallFilesAreReadAndLargeOnesMapped) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, FileBytes::mapThreshold - 1,
+                                   FileBytes::mapThreshold, FileBytes::mapThreshold + 4096}) {
+        SCOPED_TRACE(size);
+        std::string contents(size, 'x');
+        for (std::size_t i = 0; i < size; i += 97) contents[i] = '\n';
+        const std::filesystem::path path = scratchFile("bytes", contents);
+        const SourceText source = readSource(path.string());
+        std::filesystem::remove(path);
+        EXPECT_EQ(source.error, 0);
+        EXPECT_EQ(source.bytes.isMapped(), size >= FileBytes::mapThreshold);
+        EXPECT_EQ(source.text(), contents);
+    }
+}
+
+TEST(FileBytes, ReadsFromWhereADescriptorStands) {
+    // A large file whose descriptor has moved on is read from there, not mapped from its start.
+    const std::string contents(FileBytes::mapThreshold * 2, 'y');
+    const std::filesystem::path path = scratchFile("offset", contents);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 10, SEEK_SET), 10);
+    FileBytes bytes;
+    EXPECT_EQ(bytes.readAll(fd), 0);
+    ::close(fd);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(bytes.isMapped());
+    EXPECT_EQ(bytes.view().size(), contents.size() - 10);
+}
+
+TEST(FileBytes, AFileThatShrinksUnderItsMappingReadsAsZeros) {
+    const std::string contents(FileBytes::mapThreshold * 4, 'z');
+    const std::filesystem::path path = scratchFile("shrink", contents);
+    SourceText source = readSource(path.string());
+    ASSERT_TRUE(source.bytes.isMapped());
+    std::filesystem::resize_file(path, 4096);
+    const std::string_view text = source.text();
+    EXPECT_EQ(text.substr(0, 4096), contents.substr(0, 4096));
+    std::size_t zeros = 0;
+    for (std::size_t i = 4096; i < text.size(); ++i) zeros += text[i] == '\0';
+    EXPECT_EQ(zeros, text.size() - 4096);
+    source.bytes = FileBytes{};
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace vorn
