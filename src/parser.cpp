@@ -19,12 +19,10 @@ void Parser::parseLines(std::string text, Logger log) {
     split(text, TextForm::joinedLines, sink);
     log.debug("Lines have been parsed.");
     log.debugInPlace(maxDumpSize(text.size()), [this](std::string& dump) {
-        DumpWriter writer(dump);
         for (const std::vector<std::string>& line : lines) {
-            for (const std::string& word : line) writer.word(SplitWord{word, 0, word.size(), word.size()});
-            writer.endStatement();
+            for (const std::string& word : line) dump.append(word).append(", ");
+            dump.push_back('\n');
         }
-        writer.flush();
     });
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -20,58 +21,106 @@ namespace vorn {
 struct LinesSink {
     Parser& parser;
 
-    void word(const SplitWord& word) { parser.currentLine.emplace_back(word.bytes); }
-    void endStatement() {
-        parser.lines.push_back(std::move(parser.currentLine));
-        parser.currentLine.clear();
+    void take(const SplitBatch& batch) {
+        for (const SplitEvent& event : batch) {
+            if (event.endsStatement()) {
+                endStatement();
+            } else {
+                parser.currentLine.emplace_back(event.word());
+            }
+        }
     }
     void endText() {
         if (!parser.currentLine.empty()) endStatement();
     }
+
+private:
+    void endStatement() {
+        parser.lines.push_back(std::move(parser.currentLine));
+        parser.currentLine.clear();
+    }
 };
 
-// Writes the statement dump, each word followed by ", " and each statement by a line feed,
-// to the end of `out`, through a small buffer: a short word then costs one fixed-size copy
-// within the cache rather than a call into the string.
-class DumpWriter {
-public:
-    explicit DumpWriter(std::string& out) : out_(out) {}
-    DumpWriter(const DumpWriter&) = delete;
-    DumpWriter& operator=(const DumpWriter&) = delete;
+// Whether a statement is open after a batch: whether its last event was a word.
+inline bool leavesStatementOpen(const SplitBatch& batch, bool wasOpen) {
+    return batch.count == 0 ? wasOpen : !batch.events[batch.count - 1].endsStatement();
+}
 
-    void word(const SplitWord& word) {
-        const std::size_t size = word.bytes.size();
-        if (size + 2 > capacity - used_) {
-            flush();
-            if (size + 2 > capacity) {
-                appendInPieces(word.bytes);
-                out_.append(", ");
-                return;
+// The dump is never longer than three bytes for each byte of text: a one-byte word gains
+// ", ", each semicolon becomes a line feed, and the end of the text may add one more.
+inline std::size_t maxDumpSize(std::size_t textSize) { return 3 * textSize + 1; }
+
+// Writes the statement dump, each word followed by ", " and each statement by a line feed, to
+// the end of a string, through a small buffer, and counts its tokens: one per word and one
+// per statement. The buffer's cursor lives in a local while a batch is written: the bytes
+// written could otherwise alias it, and it would be reloaded after every word.
+class DumpSink {
+public:
+    explicit DumpSink(std::string& out) : out_(out) {}
+    DumpSink(const DumpSink&) = delete;
+    DumpSink& operator=(const DumpSink&) = delete;
+
+    void take(const SplitBatch& batch) {
+        // Locals, which the bytes written cannot alias.
+        char* at = buffer_.data() + used_;
+        const char* const flushPoint = buffer_.data() + capacity - SplitBatch::readAhead - 2;
+        const bool canReadAhead = batch.canReadAhead;
+        const SplitEvent* const end = batch.end();
+        for (const SplitEvent* event = batch.begin(); event != end; ++event) {
+            const std::size_t size = event->size;
+            if (!canReadAhead || size > SplitBatch::readAhead || at > flushPoint) {
+                at = writeCarefully(at, *event);
+                continue;
             }
+            // A word and ", ", or a line feed, without a branch on which it is.
+            const std::size_t isWord = size != 0;
+            const auto tail = static_cast<std::uint16_t>(0x0a + isWord * (0x202c - 0x0a));  // "\n" or ", "
+            std::memcpy(at, event->bytes, SplitBatch::readAhead);
+            std::memcpy(at + size, &tail, sizeof tail);
+            at += size + 1 + isWord;
         }
-        char* const at = buffer_.data() + used_;
-        // The buffer has room past its capacity for the bytes a fixed-size copy moves too many.
-        if (size <= shortWord && word.readable >= shortWord) {
-            std::memcpy(at, word.bytes.data(), shortWord);
+        used_ = static_cast<std::size_t>(at - buffer_.data());
+        tokenCount_ += batch.count;
+        statementOpen_ = leavesStatementOpen(batch, statementOpen_);
+    }
+    void endText() {
+        if (statementOpen_) {
+            const SplitEvent end{};
+            take(SplitBatch{&end, 1, false});
+        }
+        flush();
+    }
+    std::size_t tokenCount() const { return tokenCount_; }
+
+private:
+    static constexpr std::size_t capacity = 16 * 1024;
+
+    char* writeCarefully(char* at, const SplitEvent& event) {
+        used_ = static_cast<std::size_t>(at - buffer_.data());
+        if (event.endsStatement()) {
+            if (used_ == capacity) flush();
+            buffer_[used_++] = '\n';
         } else {
-            std::memcpy(at, word.bytes.data(), size);
+            const std::size_t size = event.size;
+            if (size + 2 > capacity - used_) {
+                flush();
+                if (size + 2 > capacity) {
+                    appendInPieces(event.word());
+                    out_.append(", ");
+                    return buffer_.data() + used_;
+                }
+            }
+            std::memcpy(buffer_.data() + used_, event.bytes, size);
+            std::memcpy(buffer_.data() + used_ + size, ", ", 2);
+            used_ += size + 2;
         }
-        std::memcpy(at + size, ", ", 2);
-        used_ += size + 2;
+        return buffer_.data() + used_;
     }
-    void endStatement() {
-        if (used_ == capacity) flush();
-        buffer_[used_++] = '\n';
-    }
-    // Must be called once the dump is complete.
+
     void flush() {
         out_.append(buffer_.data(), used_);
         used_ = 0;
     }
-
-private:
-    static constexpr std::size_t capacity = 16 * 1024;
-    static constexpr std::size_t shortWord = 16;
 
     // A huge word goes over a megabyte at a time: one copy of hundreds of megabytes into
     // fresh memory is several times slower per byte than the same bytes in pieces.
@@ -81,39 +130,11 @@ private:
     }
 
     std::string& out_;
-    std::array<char, capacity + shortWord> buffer_;
+    // Room past the capacity for the bytes a fixed-size copy moves beyond a word.
+    std::array<char, capacity + SplitBatch::readAhead> buffer_;
     std::size_t used_ = 0;
-};
-
-// The dump is never longer than three bytes for each byte of text: a one-byte word gains
-// ", ", each semicolon becomes a line feed, and the end of the text may add one more.
-inline std::size_t maxDumpSize(std::size_t textSize) { return 3 * textSize + 1; }
-
-// Builds the dump and counts tokens, one per word and one per statement, as the text is split.
-class DumpSink {
-public:
-    explicit DumpSink(std::string& dump) : writer_(dump) {}
-
-    void word(const SplitWord& word) {
-        writer_.word(word);
-        ++tokenCount_;
-        statementHasWords_ = true;
-    }
-    void endStatement() {
-        writer_.endStatement();
-        ++tokenCount_;
-        statementHasWords_ = false;
-    }
-    void endText() {
-        if (statementHasWords_) endStatement();
-        writer_.flush();
-    }
-    std::size_t tokenCount() const { return tokenCount_; }
-
-private:
-    DumpWriter writer_;
     std::size_t tokenCount_ = 0;
-    bool statementHasWords_ = false;
+    bool statementOpen_ = false;
 };
 
 // Classifies words as they are split and hands the tokens on in batches, until the receiver
@@ -122,35 +143,55 @@ class TokenSink {
 public:
     TokenSink(const TokenBatchSink& deliver, TokenDetail detail) : deliver_(deliver), detail_(detail) {}
 
-    void word(const SplitWord& word) {
-        statementHasWords_ = true;
+    void take(const SplitBatch& batch) {
+        if (!wanted_) return;
+        statementOpen_ = leavesStatementOpen(batch, statementOpen_);
         if (detail_ == TokenDetail::every) {
-            add(classifyWord(word.bytes));
-        } else if (operandNext_) {
-            operandNext_ = false;
-            add(classifyWord(word.bytes));
-        } else if (const std::optional<keywords> statement = statementKeyword(word.bytes)) {
-            operandNext_ = true;
-            add(TokenView{*statement, NONE, 0});
+            for (const SplitEvent& event : batch) add(tokenOf(event));
+            return;
+        }
+        // Almost every word is passed over: only a print or exit, and what follows one, is
+        // looked at more closely.
+        const bool canReadAhead = batch.canReadAhead;
+        for (const SplitEvent& event : batch) {
+            if (operandNext_ || isStatementWord(event, canReadAhead)) takeEffect(event);
         }
     }
-    void endStatement() {
-        if (detail_ == TokenDetail::every || operandNext_) add(TokenView{});
-        operandNext_ = false;
-        statementHasWords_ = false;
-    }
     void endText() {
-        if (statementHasWords_) endStatement();
+        if (statementOpen_) {
+            const SplitEvent end{};
+            take(SplitBatch{&end, 1, false});
+        }
         deliverBatch();
     }
 
 private:
     static constexpr std::size_t batchSize = 1024;
 
-    static std::optional<keywords> statementKeyword(std::string_view word) {
-        if (word.size() == 5 && std::memcmp(word.data(), "print", 5) == 0) return PRINT;
-        if (word.size() == 4 && std::memcmp(word.data(), "exit", 4) == 0) return EXIT;
-        return std::nullopt;
+    static TokenView tokenOf(const SplitEvent& event) {
+        return event.endsStatement() ? TokenView{} : classifyWord(event.word());
+    }
+
+    // Whether the event is the word "print" or "exit", told without a branch on its size.
+    static bool isStatementWord(const SplitEvent& event, bool canReadAhead) {
+        if (!canReadAhead) return event.word() == "print" || event.word() == "exit";
+        std::uint64_t head = 0;
+        std::memcpy(&head, event.bytes, sizeof head);
+        constexpr std::uint64_t print = 0x746e697270;  // "print", first byte lowest
+        constexpr std::uint64_t exit = 0x74697865;     // "exit"
+        const std::uint64_t five = (head & 0xffffffffff) ^ print;
+        const std::uint64_t four = (head & 0xffffffff) ^ exit;
+        return ((five | (event.size ^ 5)) == 0) | ((four | (event.size ^ 4)) == 0);
+    }
+
+    void takeEffect(const SplitEvent& event) {
+        if (operandNext_) {
+            operandNext_ = false;
+            add(tokenOf(event));
+        } else {
+            operandNext_ = true;
+            add(TokenView{event.size == 5 ? PRINT : EXIT, NONE, 0});
+        }
     }
 
     void add(const TokenView& token) {
@@ -167,7 +208,7 @@ private:
     const TokenDetail detail_;
     std::array<TokenView, batchSize> batch_;
     std::size_t count_ = 0;
-    bool statementHasWords_ = false;
+    bool statementOpen_ = false;
     bool operandNext_ = false;  // the last token was a print or exit that takes the next
     bool wanted_ = true;
 };
@@ -178,13 +219,9 @@ struct BothSinks {
     First& first;
     Second& second;
 
-    void word(const SplitWord& word) {
-        first.word(word);
-        second.word(word);
-    }
-    void endStatement() {
-        first.endStatement();
-        second.endStatement();
+    void take(const SplitBatch& batch) {
+        first.take(batch);
+        second.take(batch);
     }
     void endText() {
         first.endText();

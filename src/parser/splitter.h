@@ -3,6 +3,8 @@
 // line feed cut it in two.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -26,17 +28,33 @@ enum class TextForm {
     fileContents,
 };
 
-// One word as the splitter hands it over.
-struct SplitWord {
-    // The word: a view of the text, or of the splitter's own storage when a dropped line feed
-    // cut it (that storage lives as long as the splitter).
-    std::string_view bytes;
+// One word, or one statement end, as the splitter hands it over.
+struct SplitEvent {
+    // The word's bytes: a view of the text, or of the splitter's own storage when a dropped
+    // line feed cut it (that storage lives as long as the splitter). A statement end has
+    // none: its size is 0, since no word is empty.
+    const char* bytes = nullptr;
+    std::size_t size = 0;
     // Where it lies in the text: its first byte, and one past its last.
     std::size_t begin = 0;
     std::size_t end = 0;
-    // How many bytes may be read from bytes.data(), at least bytes.size(): a copy can move a
-    // short word in one step of fixed size.
-    std::size_t readable = 0;
+
+    bool endsStatement() const { return size == 0; }
+    std::string_view word() const { return {bytes, size}; }
+};
+
+// The words and statement ends of one stretch of text, in order.
+struct SplitBatch {
+    const SplitEvent* events;
+    std::size_t count;
+    // Whether readAhead bytes may be read from the `bytes` of every event, statement ends
+    // included: a copy can then move a short word in steps of fixed size.
+    bool canReadAhead;
+
+    static constexpr std::size_t readAhead = 32;
+
+    const SplitEvent* begin() const { return events; }
+    const SplitEvent* end() const { return events + count; }
 };
 
 // The position of the first byte the splitter reads in `text` given in `form`.
@@ -46,9 +64,9 @@ inline std::size_t firstSplitByte(std::string_view text, TextForm form) {
     return lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
 }
 
-// The sink hears word(SplitWord) for every word, punctuation words included, endStatement()
-// at every semicolon outside literals and unshielded, and endText() once at the end; the sink
-// alone decides whether a statement open at the end is recorded.
+// The sink hears take(SplitBatch) with every word, punctuation words included, and every
+// semicolon outside literals and unshielded, in order, a block at a time, and endText() once
+// at the end; the sink alone decides whether a statement open at the end is recorded.
 template <class Sink>
 class Splitter {
 public:
@@ -57,7 +75,10 @@ public:
     void run() {
         std::size_t pos = firstSplitByte(text_, form_);
         while (pos < text_.size()) pos = scanBlock(pos);
-        if (wordStart_ != noWord) emitWord(wordStart_, text_.size());
+        if (wordStart_ != noWord) {
+            events_[0] = wordEvent(wordStart_, text_.size());
+            deliver(1, pos);
+        }
         sink_.endText();
     }
 
@@ -81,36 +102,53 @@ private:
         // byte, and the next block starts after it.
         const std::uint64_t beforeCut = block.cuts != 0 ? (block.cuts & (0 - block.cuts)) - 1 : ~std::uint64_t{0};
 
+        std::size_t count = 0;
         if (continuing) {
             const int run = std::countr_one(block.wordBytes);
             if (run == 64) return pos + blockSize;
             if ((block.cuts >> run & 1) != 0) return readCutWord(wordStart_);
-            emitWord(wordStart_, pos + static_cast<std::size_t>(run));
+            events_[count++] = wordEvent(wordStart_, pos + static_cast<std::size_t>(run));
             wordStart_ = noWord;
         }
 
+        // A punctuation mark is a word of one byte, a semicolon an event of none.
         const std::uint64_t starts = block.wordBytes & ~(block.wordBytes << 1 | (continuing ? 1 : 0));
-        std::uint64_t events = (starts | block.semicolons | block.marks) & beforeCut;
-        while (events != 0) {
-            const int at = std::countr_zero(events);
-            const std::uint64_t bit = std::uint64_t{1} << at;
+        const char* const bytes = text_.data();  // a local: the events stored cannot alias it
+        SplitEvent* const events = events_.data();
+        for (std::uint64_t bits = (starts | block.semicolons | block.marks) & beforeCut; bits != 0; bits &= bits - 1) {
+            const int at = std::countr_zero(bits);
+            const auto size = static_cast<std::size_t>(std::countr_one(block.wordBytes >> at)) | (block.marks >> at & 1);
             const std::size_t start = pos + static_cast<std::size_t>(at);
-            if ((block.semicolons & bit) != 0) {
-                sink_.endStatement();
-            } else if ((block.marks & bit) != 0) {
-                emitWord(start, start + 1);
-            } else {
-                const int end = at + std::countr_one(block.wordBytes >> at);
-                if (end == 64) {
-                    wordStart_ = start;
-                    break;
-                }
-                if ((block.cuts >> end & 1) != 0) return readCutWord(start);
-                emitWord(start, pos + static_cast<std::size_t>(end));
-            }
-            events &= events - 1;
+            events[count++] = SplitEvent{bytes + start, size, start, start + size};
         }
+
+        // The last word may go on into the next block, or through a cut.
+        std::size_t cutWord = noWord;
+        if (count != 0 && (block.wordBytes >> (events_[count - 1].begin - pos) & 1) != 0) {
+            const SplitEvent& last = events_[count - 1];
+            const std::size_t endBit = last.end - pos;
+            if (endBit == blockSize) {
+                wordStart_ = last.begin;
+                --count;
+            } else if ((block.cuts >> endBit & 1) != 0) {
+                cutWord = last.begin;
+                --count;
+            }
+        }
+        deliver(count, pos);
+        if (cutWord != noWord) return readCutWord(cutWord);
         return pos + std::min(available, blockSize);
+    }
+
+    // Hands over the first `count` events, found in the block at `pos`.
+    void deliver(std::size_t count, std::size_t pos) {
+        if (count == 0) return;
+        const bool canReadAhead = text_.size() - pos >= blockSize + SplitBatch::readAhead;
+        sink_.take(SplitBatch{events_.data(), count, canReadAhead});
+    }
+
+    SplitEvent wordEvent(std::size_t begin, std::size_t end) const {
+        return SplitEvent{text_.data() + begin, end - begin, begin, end};
     }
 
     Block classifyBlock(std::size_t pos, std::size_t available) {
@@ -168,10 +206,6 @@ private:
         return bits;
     }
 
-    void emitWord(std::size_t begin, std::size_t end) {
-        sink_.word(SplitWord{std::string_view(text_.data() + begin, end - begin), begin, end, text_.size() - begin});
-    }
-
     // The rare word that a dropped line feed runs through. It starts outside literals and
     // unshielded, as every word does; its bytes are gathered one by one, without the dropped
     // feeds, up to the separator that ends it. Gives the position after the word, where the
@@ -198,7 +232,8 @@ private:
             word.push_back(byte);
             end = i + 1;
         }
-        sink_.word(SplitWord{word, start, end, word.size()});
+        events_[0] = SplitEvent{word.data(), word.size(), start, end};
+        sink_.take(SplitBatch{events_.data(), 1, false});
         wordStart_ = noWord;
         shieldCarry_ = 0;
         insideCarry_ = 0;
@@ -216,6 +251,7 @@ private:
     TextForm form_;
     Sink& sink_;
     std::deque<std::string> joined_;
+    std::array<SplitEvent, blockSize + 1> events_;
     std::size_t wordStart_ = noWord;   // the word still open at the end of the last block
     std::uint64_t shieldCarry_ = 0;    // 1 when the next block's first byte is shielded
     std::uint64_t insideCarry_ = 0;    // all ones when the next block starts inside a literal

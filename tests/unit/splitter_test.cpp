@@ -268,14 +268,16 @@ std::vector<Token> tokensOf(const std::vector<std::vector<std::string>>& stateme
 
 // Hears words with their places in the text.
 struct PlacedWords {
-    std::vector<SplitWord> words;
+    std::vector<SplitEvent> words;
     std::vector<std::string> storage;
 
-    void word(const SplitWord& word) {
-        storage.emplace_back(word.bytes);
-        words.push_back(word);
+    void take(const SplitBatch& batch) {
+        for (const SplitEvent& event : batch) {
+            if (event.endsStatement()) continue;
+            storage.emplace_back(event.word());
+            words.push_back(event);
+        }
     }
-    void endStatement() {}
     void endText() {}
 };
 
@@ -318,7 +320,7 @@ TEST(Splitter, WordsKnowWhereTheyLieInTheFile) {
         vorn::split(text, TextForm::fileContents, placed);
         std::size_t after = firstSplitByte(text, TextForm::fileContents);
         for (std::size_t i = 0; i < placed.words.size(); ++i) {
-            const SplitWord& word = placed.words[i];
+            const SplitEvent& word = placed.words[i];
             ASSERT_LE(after, word.begin);
             ASSERT_LT(word.begin, word.end);
             ASSERT_LE(word.end, text.size());
