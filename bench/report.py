@@ -1,12 +1,25 @@
 #!/usr/bin/env python3
-"""Turns the benchmark suite's measurements into one table of ratios and the shapes chart.
+"""Turns the benchmark suite's measurements into one table and the shapes chart.
 
     report.py RESULTS_DIR CHART.svg
+
+Each timing shows its minimum, median and maximum over the runs; ratios are of medians.
+A row with a target says whether this run met it, and the closing lines list any missed.
 """
 import json
 import os
 import subprocess
 import sys
+
+# What each ratio must stay within.
+TARGETS = {
+    ("hello", "vorn / floor"): 1.25,
+    ("print", "vorn / floor"): 1.10,
+    ("front", "vorn / limit"): 2.5,
+    ("front", "peak memory, bytes per source byte"): 2.5,
+}
+SHAPE_TIME_TARGET = 2.3
+SHAPE_MEMORY_TARGET = 2.2
 
 
 def load(results, name):
@@ -18,67 +31,99 @@ def ms(seconds):
     return f"{seconds * 1000:.1f} ms" if seconds < 10 else f"{seconds:.2f} s"
 
 
+def spread(r):
+    return f"{ms(r['min'])} / {ms(r['median'])} / {ms(r['max'])}"
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+        self.missed = []
+
+    def add(self, workload, measure, figure, ratio=None, target=None):
+        verdict = ""
+        if target is not None and ratio is not None:
+            met = ratio <= target
+            verdict = f"≤ {target}: {'met' if met else 'MISSED'}"
+            if not met:
+                self.missed.append(f"{workload}: {measure} is {ratio:.2f}, target {target}")
+        shown = "" if ratio is None else f"{ratio:.2f}"
+        self.rows.append((workload, measure, figure, shown, verdict))
+
+    def compare(self, workload, results, base="vorn"):
+        own = results[base]
+        self.add(workload, base, spread(own))
+        for peer, r in results.items():
+            if peer != base:
+                measure = f"{base} / {peer}"
+                ratio = own["median"] / r["median"]
+                self.add(workload, measure, spread(r), ratio, TARGETS.get((workload, measure)))
+
+
 def main():
     results, chart = sys.argv[1], sys.argv[2]
-    rows = []
+    table = Table()
 
-    hello = load(results, "hello")
-    vorn = hello["vorn"]["mean"]
-    rows.append(("hello", "vorn", ms(vorn), ""))
-    for peer, r in hello.items():
-        if peer != "vorn":
-            rows.append(("hello", f"vorn / {peer}", ms(r["mean"]), f"{vorn / r['mean']:.2f}"))
+    table.compare("hello", load(results, "hello"))
 
     printed = load(results, "print")
     writes = dict(line.split() for line in open(os.path.join(results, "print-writes.txt")) if len(line.split()) == 2)
-    vorn = printed["vorn"]["mean"]
-    rows.append(("print", f"vorn ({writes.get('vorn', '?')} writes / 10k lines)", ms(vorn), ""))
-    for peer, r in printed.items():
-        if peer != "vorn":
-            rows.append(("print", f"vorn / {peer} ({writes.get(peer, '?')} writes / 10k lines)",
-                         ms(r["mean"]), f"{vorn / r['mean']:.2f}"))
+    table.compare("print", printed)
+    table.rows.append(("print", "write calls per 10,000 lines", ", ".join(f"{k} {v}" for k, v in writes.items()), "", ""))
 
-    front = load(results, "front")
-    vorn = front["vorn"]["mean"]
-    rows.append(("front", "vorn", ms(vorn), ""))
-    rows.append(("front", "vorn / wc -w", ms(front["wc -w"]["mean"]), f"{vorn / front['wc -w']['mean']:.2f}"))
+    table.compare("front", load(results, "front"))
     source, peak_kb = map(int, open(os.path.join(results, "front-memory.txt")).read().split())
-    rows.append(("front", "peak memory, bytes per source byte", f"{peak_kb} KB", f"{peak_kb * 1024 / source:.2f}"))
+    table.add("front", "peak memory, bytes per source byte", f"{peak_kb} KB", peak_kb * 1024 / source,
+              TARGETS[("front", "peak memory, bytes per source byte")])
 
     shapes = {}
     for line in open(os.path.join(results, "shapes.txt")):
         shape, factor, size, peak = line.split()
-        mean = load(results, f"shape-{shape}-{factor}")[shape]["mean"]
-        shapes.setdefault(shape, {})[float(factor)] = (int(size), mean, int(peak))
+        median = load(results, f"shape-{shape}-{factor}")[shape]["median"]
+        shapes.setdefault(shape, {})[float(factor)] = (int(size), median, int(peak))
     for shape, points in shapes.items():
         size, t1, m1 = points[1.0]
         _, t2, m2 = points[2.0]
-        rows.append(("shapes", f"{shape}: time 2S / S", f"{ms(t1)} at {size / 1e6:.0f} MB", f"{t2 / t1:.2f}"))
-        rows.append(("shapes", f"{shape}: memory 2S / S", f"{m1 // 1024} MB at S", f"{m2 / m1:.2f}"))
-        rows.append(("shapes", f"{shape}: memory per source byte", "", f"{m1 * 1024 / size:.2f}"))
+        table.add("shapes", f"{shape}: time 2S / S", f"{ms(t1)} at {size / 1e6:.0f} MB", t2 / t1, SHAPE_TIME_TARGET)
+        table.add("shapes", f"{shape}: memory 2S / S", f"{m1 // 1024} MB at S", m2 / m1, SHAPE_MEMORY_TARGET)
+        table.add("shapes", f"{shape}: memory per source byte", "", m1 * 1024 / size)
 
     with open(os.path.join(results, "micro.json")) as f:
         for bench in json.load(f)["benchmarks"]:
             rate = bench.get("bytes_per_second", 0) / 1e6
-            rows.append(("micro", bench["name"], f"{rate:.0f} MB/s", ""))
+            table.rows.append(("micro", bench["name"], f"{rate:.0f} MB/s", "", ""))
 
-    print("| workload | measure | time or size | ratio |")
-    print("| --- | --- | --- | --- |")
-    for row in rows:
+    for name in ("machine", "sizes"):
+        path = os.path.join(results, name + ".txt")
+        if os.path.exists(path):
+            for line in open(path):
+                print(f"{name}: {line.strip()}  ")
+    print()
+    print("| workload | measure | min / median / max | ratio | target |")
+    print("| --- | --- | --- | --- | --- |")
+    for row in table.rows:
         print("| " + " | ".join(row) + " |")
+    print()
+    if table.missed:
+        print("Targets missed in this run:")
+        for line in table.missed:
+            print(f"- {line}")
+    else:
+        print("Every target was met in this run.")
 
     data = os.path.join(results, "shapes.dat")
     with open(data, "w") as f:
         for shape, points in shapes.items():
             f.write(f'"{shape}"\n')
             for factor in sorted(points):
-                size, mean, _ = points[factor]
-                f.write(f"{size / 1e6:.1f} {mean * 1000:.1f}\n")
+                size, median, _ = points[factor]
+                f.write(f"{size / 1e6:.1f} {median * 1000:.1f}\n")
             f.write("\n\n")
+    # An opaque background, so the chart reads the same on light and dark pages.
     script = f"""
-set terminal svg size 720,440 dynamic font "sans,11"
+set terminal svg size 720,440 dynamic font "sans,11" background rgb "white"
 set output "{chart}"
-set title "vorn: time against input size"
+set title "vorn: median time against input size"
 set xlabel "input size (MB)"
 set ylabel "time (ms)"
 set key left top

@@ -1,6 +1,8 @@
 // The least any front end can cost on a program: maps the text, looks at every byte once
 // (counting the statement ends), and writes a dump of 1.25 times the text's size into fresh
-// memory, backed by huge pages as vorn's is. Prints the count, so nothing is left out.
+// memory. Prints the count, so nothing is left out.
+//
+//   scan_limit FILE [--huge-pages]    the second asks for huge pages for the dump, as vorn does
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,7 +14,8 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    if (argc < 2 || argc > 3) return 2;
+    const bool hugePages = argc == 3 && std::strcmp(argv[2], "--huge-pages") == 0;
     const int fd = ::open(argv[1], O_RDONLY);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0) return 1;
@@ -26,7 +29,7 @@ int main(int argc, char** argv) {
     const auto start = reinterpret_cast<std::uintptr_t>(dump);
     const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
     const std::uintptr_t last = (start + dumpSize) & ~(hugePage - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    if (hugePages && last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 
     std::size_t statements = 0;
     for (std::size_t i = 0; i < size; ++i) {

@@ -151,7 +151,8 @@ public:
             return;
         }
         // Almost every word is passed over: only a print or exit, and what follows one, is
-        // looked at more closely.
+        // looked at more closely, and most batches hold neither.
+        if (!operandNext_ && !batch.mayHoldStatementWord) return;
         const bool canReadAhead = batch.canReadAhead;
         for (const SplitEvent& event : batch) {
             if (operandNext_ || isStatementWord(event, canReadAhead)) takeEffect(event);

@@ -50,6 +50,8 @@ struct SplitBatch {
     // Whether readAhead bytes may be read from the `bytes` of every event, statement ends
     // included: a copy can then move a short word in steps of fixed size.
     bool canReadAhead;
+    // False when no word of the batch can be "print" or "exit": none begins with p or e.
+    bool mayHoldStatementWord = true;
 
     static constexpr std::size_t readAhead = 32;
 
@@ -77,7 +79,7 @@ public:
         while (pos < text_.size()) pos = scanBlock(pos);
         if (wordStart_ != noWord) {
             events_[0] = wordEvent(wordStart_, text_.size());
-            deliver(1, pos);
+            deliver(1, pos, true);
         }
         sink_.endText();
     }
@@ -91,6 +93,7 @@ private:
         std::uint64_t semicolons;  // statement ends
         std::uint64_t marks;       // punctuation words
         std::uint64_t cuts;        // dropped line feeds right after a word byte: that word may go on past them
+        std::uint64_t statementInitials;  // bytes that could begin "print" or "exit"
     };
 
     // Splits the up to 64 bytes at `pos` and gives where the next block starts.
@@ -103,11 +106,13 @@ private:
         const std::uint64_t beforeCut = block.cuts != 0 ? (block.cuts & (0 - block.cuts)) - 1 : ~std::uint64_t{0};
 
         std::size_t count = 0;
+        bool mayHoldStatementWord = false;
         if (continuing) {
             const int run = std::countr_one(block.wordBytes);
             if (run == 64) return pos + blockSize;
             if ((block.cuts >> run & 1) != 0) return readCutWord(wordStart_);
             events_[count++] = wordEvent(wordStart_, pos + static_cast<std::size_t>(run));
+            mayHoldStatementWord = isStatementInitial(text_[wordStart_]);
             wordStart_ = noWord;
         }
 
@@ -122,6 +127,8 @@ private:
             events[count++] = SplitEvent{bytes + start, size, start, start + size};
         }
 
+        mayHoldStatementWord |= (starts & block.statementInitials & beforeCut) != 0;
+
         // The last word may go on into the next block, or through a cut.
         std::size_t cutWord = noWord;
         if (count != 0 && (block.wordBytes >> (events_[count - 1].begin - pos) & 1) != 0) {
@@ -135,17 +142,19 @@ private:
                 --count;
             }
         }
-        deliver(count, pos);
+        deliver(count, pos, mayHoldStatementWord);
         if (cutWord != noWord) return readCutWord(cutWord);
         return pos + std::min(available, blockSize);
     }
 
     // Hands over the first `count` events, found in the block at `pos`.
-    void deliver(std::size_t count, std::size_t pos) {
+    void deliver(std::size_t count, std::size_t pos, bool mayHoldStatementWord) {
         if (count == 0) return;
         const bool canReadAhead = text_.size() - pos >= blockSize + SplitBatch::readAhead;
-        sink_.take(SplitBatch{events_.data(), count, canReadAhead});
+        sink_.take(SplitBatch{events_.data(), count, canReadAhead, mayHoldStatementWord});
     }
+
+    static bool isStatementInitial(char byte) { return byte == 'p' || byte == 'e'; }
 
     SplitEvent wordEvent(std::size_t begin, std::size_t end) const {
         return SplitEvent{text_.data() + begin, end - begin, begin, end};
@@ -175,6 +184,7 @@ private:
         block.wordBytes = valid & ~separators & ~dropped;
         const std::uint64_t afterWordByte = block.wordBytes << 1 | (wordStart_ != noWord ? 1 : 0);
         block.cuts = dropped & afterWordByte;
+        block.statementInitials = masks.statementInitial & valid;
         return block;
     }
 

@@ -19,6 +19,7 @@ struct ByteMasks {
     std::uint64_t semicolon = 0;
     std::uint64_t punctuation = 0;  // , { } ( )
     std::uint64_t blank = 0;
+    std::uint64_t statementInitial = 0;  // p and e, which begin "print" and "exit"
 };
 
 constexpr std::size_t blockSize = 64;
@@ -36,6 +37,7 @@ inline ByteMasks findBytesPlainly(const char* block) {
             case ';': masks.semicolon |= bit; break;
             case ',': case '{': case '}': case '(': case ')': masks.punctuation |= bit; break;
             case ' ': masks.blank |= bit; break;
+            case 'p': case 'e': masks.statementInitial |= bit; break;
             default: break;
         }
     }
@@ -85,6 +87,11 @@ inline ByteMasks findBytes(const char* block) {
     masks.lineFeed = detail::maskOf(lanes, equals('\n'));
     masks.semicolon = detail::maskOf(lanes, equals(';'));
     masks.blank = detail::maskOf(lanes, equals(' '));
+    const __m128i p = _mm_set1_epi8('p');
+    const __m128i e = _mm_set1_epi8('e');
+    masks.statementInitial = detail::maskOf(lanes, [&](__m128i bytes) {
+        return _mm_or_si128(_mm_cmpeq_epi8(bytes, p), _mm_cmpeq_epi8(bytes, e));
+    });
     masks.punctuation = detail::maskOf(lanes, [&](__m128i bytes) {
         const __m128i parentheses = _mm_cmpeq_epi8(_mm_or_si128(bytes, one), parenthesis);
         const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(bytes, openBrace), _mm_cmpeq_epi8(bytes, closeBrace));
