@@ -131,7 +131,8 @@ private:
 
         // The last word may go on into the next block, or through a cut.
         std::size_t cutWord = noWord;
-        if (count != 0 && (block.wordBytes >> (events_[count - 1].begin - pos) & 1) != 0) {
+        // (A word carried in from the last block has ended already.)
+        if (count != 0 && events_[count - 1].begin >= pos && (block.wordBytes >> (events_[count - 1].begin - pos) & 1) != 0) {
             const SplitEvent& last = events_[count - 1];
             const std::size_t endBit = last.end - pos;
             if (endBit == blockSize) {
