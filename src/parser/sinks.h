@@ -22,13 +22,13 @@ struct LinesSink {
     Parser& parser;
 
     void take(const SplitBatch& batch) {
-        for (const SplitEvent& event : batch) {
+        batch.forEach([this](const SplitEvent& event) {
             if (event.endsStatement()) {
                 endStatement();
             } else {
                 parser.currentLine.emplace_back(event.word());
             }
-        }
+        });
     }
     void endText() {
         if (!parser.currentLine.empty()) endStatement();
@@ -43,7 +43,7 @@ private:
 
 // Whether a statement is open after a batch: whether its last event was a word.
 inline bool leavesStatementOpen(const SplitBatch& batch, bool wasOpen) {
-    return batch.count == 0 ? wasOpen : !batch.events[batch.count - 1].endsStatement();
+    return batch.empty() ? wasOpen : batch.endsInWord();
 }
 
 // The dump is never longer than three bytes for each byte of text: a one-byte word gains
@@ -65,28 +65,29 @@ public:
         char* at = buffer_.data() + used_;
         const char* const flushPoint = buffer_.data() + capacity - SplitBatch::readAhead - 2;
         const bool canReadAhead = batch.canReadAhead;
-        const SplitEvent* const end = batch.end();
-        for (const SplitEvent* event = batch.begin(); event != end; ++event) {
-            const std::size_t size = event->size;
+        std::size_t count = 0;
+        batch.forEach([this, &at, &count, flushPoint, canReadAhead](const SplitEvent& event) {
+            ++count;
+            const std::size_t size = event.size;
             if (!canReadAhead || size > SplitBatch::readAhead || at > flushPoint) {
-                at = writeCarefully(at, *event);
-                continue;
+                at = writeCarefully(at, event);
+                return;
             }
             // A word and ", ", or a line feed, without a branch on which it is.
             const std::size_t isWord = size != 0;
             const auto tail = static_cast<std::uint16_t>(0x0a + isWord * (0x202c - 0x0a));  // "\n" or ", "
-            std::memcpy(at, event->bytes, SplitBatch::readAhead);
+            std::memcpy(at, event.bytes, SplitBatch::readAhead);
             std::memcpy(at + size, &tail, sizeof tail);
             at += size + 1 + isWord;
-        }
+        });
         used_ = static_cast<std::size_t>(at - buffer_.data());
-        tokenCount_ += batch.count;
+        tokenCount_ += count;
         statementOpen_ = leavesStatementOpen(batch, statementOpen_);
     }
     void endText() {
         if (statementOpen_) {
-            const SplitEvent end{};
-            take(SplitBatch{&end, 1, false});
+            writeCarefully(buffer_.data() + used_, SplitEvent{});
+            ++tokenCount_;
         }
         flush();
     }
@@ -147,22 +148,19 @@ public:
         if (!wanted_) return;
         statementOpen_ = leavesStatementOpen(batch, statementOpen_);
         if (detail_ == TokenDetail::every) {
-            for (const SplitEvent& event : batch) add(tokenOf(event));
+            batch.forEach([this](const SplitEvent& event) { add(tokenOf(event)); });
             return;
         }
         // Almost every word is passed over: only a print or exit, and what follows one, is
         // looked at more closely, and most batches hold neither.
         if (!operandNext_ && !batch.mayHoldStatementWord) return;
         const bool canReadAhead = batch.canReadAhead;
-        for (const SplitEvent& event : batch) {
+        batch.forEach([this, canReadAhead](const SplitEvent& event) {
             if (operandNext_ || isStatementWord(event, canReadAhead)) takeEffect(event);
-        }
+        });
     }
     void endText() {
-        if (statementOpen_) {
-            const SplitEvent end{};
-            take(SplitBatch{&end, 1, false});
-        }
+        if (statementOpen_ && (detail_ == TokenDetail::every || operandNext_)) add(TokenView{});
         deliverBatch();
     }
 

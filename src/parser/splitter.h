@@ -31,32 +31,99 @@ enum class TextForm {
 // One word, or one statement end, as the splitter hands it over.
 struct SplitEvent {
     // The word's bytes: a view of the text, or of the splitter's own storage when a dropped
-    // line feed cut it (that storage lives as long as the splitter). A statement end has
-    // none: its size is 0, since no word is empty.
+    // line feed cut it (that storage lives as long as the splitter). A statement end points
+    // at its semicolon and has size 0, since no word is empty.
     const char* bytes = nullptr;
     std::size_t size = 0;
-    // Where it lies in the text: its first byte, and one past its last.
-    std::size_t begin = 0;
-    std::size_t end = 0;
 
     bool endsStatement() const { return size == 0; }
     std::string_view word() const { return {bytes, size}; }
 };
 
-// The words and statement ends of one stretch of text, in order.
-struct SplitBatch {
-    const SplitEvent* events;
-    std::size_t count;
+// The words and statement ends of one stretch of text, in order, made on demand by
+// forEach: a block's events come straight from its masks, so a sink that writes them keeps
+// its cursor in a local the whole time.
+class SplitBatch {
+public:
+    static constexpr std::size_t readAhead = 16;
+
+    // The events of the block at `base` of `text`: one at each bit of `starts`, a word of the
+    // run of `wordBytes` there, a punctuation mark (a bit of `marks`) of one byte, or a
+    // statement end of none; after `leading`, when it is a word.
+    static SplitBatch ofBlock(const char* text, std::size_t base, std::uint64_t starts, std::uint64_t wordBytes,
+                              std::uint64_t marks, SplitEvent leading) {
+        SplitBatch batch;
+        batch.text_ = text;
+        batch.base_ = base;
+        batch.starts_ = starts;
+        batch.wordBytes_ = wordBytes;
+        batch.marks_ = marks;
+        batch.leading_ = leading;
+        return batch;
+    }
+
+    // A single event that does not point into the text, such as a word cut by a line feed,
+    // whose bytes the splitter gathered: [begin, end) is its place in the text.
+    static SplitBatch ofOne(const char* text, SplitEvent event, std::size_t begin, std::size_t end) {
+        SplitBatch batch;
+        batch.text_ = text;
+        batch.leading_ = event;
+        batch.placed_ = true;
+        batch.placedBegin_ = begin;
+        batch.placedEnd_ = end;
+        return batch;
+    }
+
+    template <class Each>
+    void forEach(Each&& each) const {
+        if (leading_.size != 0) each(leading_);
+        // Locals: what `each` writes could otherwise alias the masks, and they would be
+        // reloaded for every event.
+        const char* const first = text_ + base_;
+        const std::uint64_t wordBytes = wordBytes_;
+        const std::uint64_t marks = marks_;
+        for (std::uint64_t bits = starts_; bits != 0; bits &= bits - 1) {
+            const int at = __builtin_ctzll(bits);
+            // A block is never all word bytes here, so the complement shifted is never zero.
+            const auto run = static_cast<std::size_t>(__builtin_ctzll(~(wordBytes >> at)));
+            each(SplitEvent{first + at, run | (marks >> at & 1)});
+        }
+    }
+
+    bool empty() const { return starts_ == 0 && leading_.size == 0; }
+
+    // Whether the last event is a word, which leaves its statement open.
+    bool endsInWord() const {
+        if (starts_ == 0) return leading_.size != 0;
+        const int last = 63 - __builtin_clzll(starts_);
+        return ((wordBytes_ | marks_) >> last & 1) != 0;
+    }
+
+    // Where an event lies in the text: its first byte, and one past its last (for a
+    // statement end, its semicolon).
+    std::size_t beginOf(const SplitEvent& event) const {
+        return placed_ ? placedBegin_ : static_cast<std::size_t>(event.bytes - text_);
+    }
+    std::size_t endOf(const SplitEvent& event) const {
+        return placed_ ? placedEnd_ : beginOf(event) + (event.size == 0 ? 1 : event.size);
+    }
+
     // Whether readAhead bytes may be read from the `bytes` of every event, statement ends
-    // included: a copy can then move a short word in steps of fixed size.
-    bool canReadAhead;
+    // included: a copy can then move a short word in one step of fixed size.
+    bool canReadAhead = false;
     // False when no word of the batch can be "print" or "exit": none begins with p or e.
     bool mayHoldStatementWord = true;
 
-    static constexpr std::size_t readAhead = 32;
-
-    const SplitEvent* begin() const { return events; }
-    const SplitEvent* end() const { return events + count; }
+private:
+    const char* text_ = nullptr;
+    std::size_t base_ = 0;
+    std::uint64_t starts_ = 0;
+    std::uint64_t wordBytes_ = 0;
+    std::uint64_t marks_ = 0;
+    SplitEvent leading_;
+    bool placed_ = false;
+    std::size_t placedBegin_ = 0;
+    std::size_t placedEnd_ = 0;
 };
 
 // The position of the first byte the splitter reads in `text` given in `form`.
@@ -77,10 +144,7 @@ public:
     void run() {
         std::size_t pos = firstSplitByte(text_, form_);
         while (pos < text_.size()) pos = scanBlock(pos);
-        if (wordStart_ != noWord) {
-            events_[0] = wordEvent(wordStart_, text_.size());
-            deliver(1, pos, true);
-        }
+        if (wordStart_ != noWord) sink_.take(SplitBatch::ofBlock(text_.data(), pos, 0, 0, 0, wordEvent(wordStart_, text_.size())));
         sink_.endText();
     }
 
@@ -105,60 +169,58 @@ private:
         // byte, and the next block starts after it.
         const std::uint64_t beforeCut = block.cuts != 0 ? (block.cuts & (0 - block.cuts)) - 1 : ~std::uint64_t{0};
 
-        std::size_t count = 0;
+        SplitEvent leading;
         bool mayHoldStatementWord = false;
         if (continuing) {
             const int run = std::countr_one(block.wordBytes);
             if (run == 64) return pos + blockSize;
             if ((block.cuts >> run & 1) != 0) return readCutWord(wordStart_);
-            events_[count++] = wordEvent(wordStart_, pos + static_cast<std::size_t>(run));
+            leading = wordEvent(wordStart_, pos + static_cast<std::size_t>(run));
             mayHoldStatementWord = isStatementInitial(text_[wordStart_]);
             wordStart_ = noWord;
         }
-
-        // A punctuation mark is a word of one byte, a semicolon an event of none.
-        const std::uint64_t starts = block.wordBytes & ~(block.wordBytes << 1 | (continuing ? 1 : 0));
-        const char* const bytes = text_.data();  // a local: the events stored cannot alias it
-        SplitEvent* const events = events_.data();
-        for (std::uint64_t bits = (starts | block.semicolons | block.marks) & beforeCut; bits != 0; bits &= bits - 1) {
-            const int at = std::countr_zero(bits);
-            const auto size = static_cast<std::size_t>(std::countr_one(block.wordBytes >> at)) | (block.marks >> at & 1);
-            const std::size_t start = pos + static_cast<std::size_t>(at);
-            events[count++] = SplitEvent{bytes + start, size, start, start + size};
+        if (block.wordBytes == ~std::uint64_t{0}) {
+            // One word fills the block and goes on past it.
+            wordStart_ = pos;
+            return pos + blockSize;
         }
 
-        mayHoldStatementWord |= (starts & block.statementInitials & beforeCut) != 0;
+        // A punctuation mark is a word of one byte, a semicolon an event of none.
+        const std::uint64_t wordStarts = block.wordBytes & ~(block.wordBytes << 1 | (continuing ? 1 : 0));
+        std::uint64_t starts = (wordStarts | block.semicolons | block.marks) & beforeCut;
 
         // The last word may go on into the next block, or through a cut.
         std::size_t cutWord = noWord;
-        // (A word carried in from the last block has ended already.)
-        if (count != 0 && events_[count - 1].begin >= pos && (block.wordBytes >> (events_[count - 1].begin - pos) & 1) != 0) {
-            const SplitEvent& last = events_[count - 1];
-            const std::size_t endBit = last.end - pos;
-            if (endBit == blockSize) {
-                wordStart_ = last.begin;
-                --count;
-            } else if ((block.cuts >> endBit & 1) != 0) {
-                cutWord = last.begin;
-                --count;
+        const std::uint64_t lastWords = starts & wordStarts;
+        if (lastWords != 0) {
+            const int last = 63 - __builtin_clzll(lastWords);
+            if ((starts >> last) == 1) {  // no event after it
+                const int end = last + std::countr_one(block.wordBytes >> last);
+                if (end == 64) {
+                    wordStart_ = pos + static_cast<std::size_t>(last);
+                    starts &= ~(std::uint64_t{1} << last);
+                } else if ((block.cuts >> end & 1) != 0) {
+                    cutWord = pos + static_cast<std::size_t>(last);
+                    starts &= ~(std::uint64_t{1} << last);
+                }
             }
         }
-        deliver(count, pos, mayHoldStatementWord);
+        mayHoldStatementWord |= (starts & wordStarts & block.statementInitials) != 0;
+
+        if (starts != 0 || leading.size != 0) {
+            SplitBatch batch = SplitBatch::ofBlock(text_.data(), pos, starts, block.wordBytes, block.marks, leading);
+            batch.canReadAhead = text_.size() - pos >= blockSize + SplitBatch::readAhead;
+            batch.mayHoldStatementWord = mayHoldStatementWord;
+            sink_.take(batch);
+        }
         if (cutWord != noWord) return readCutWord(cutWord);
         return pos + std::min(available, blockSize);
-    }
-
-    // Hands over the first `count` events, found in the block at `pos`.
-    void deliver(std::size_t count, std::size_t pos, bool mayHoldStatementWord) {
-        if (count == 0) return;
-        const bool canReadAhead = text_.size() - pos >= blockSize + SplitBatch::readAhead;
-        sink_.take(SplitBatch{events_.data(), count, canReadAhead, mayHoldStatementWord});
     }
 
     static bool isStatementInitial(char byte) { return byte == 'p' || byte == 'e'; }
 
     SplitEvent wordEvent(std::size_t begin, std::size_t end) const {
-        return SplitEvent{text_.data() + begin, end - begin, begin, end};
+        return SplitEvent{text_.data() + begin, end - begin};
     }
 
     Block classifyBlock(std::size_t pos, std::size_t available) {
@@ -243,8 +305,7 @@ private:
             word.push_back(byte);
             end = i + 1;
         }
-        events_[0] = SplitEvent{word.data(), word.size(), start, end};
-        sink_.take(SplitBatch{events_.data(), 1, false});
+        sink_.take(SplitBatch::ofOne(text_.data(), SplitEvent{word.data(), word.size()}, start, end));
         wordStart_ = noWord;
         shieldCarry_ = 0;
         insideCarry_ = 0;
@@ -262,7 +323,6 @@ private:
     TextForm form_;
     Sink& sink_;
     std::deque<std::string> joined_;
-    std::array<SplitEvent, blockSize + 1> events_;
     std::size_t wordStart_ = noWord;   // the word still open at the end of the last block
     std::uint64_t shieldCarry_ = 0;    // 1 when the next block's first byte is shielded
     std::uint64_t insideCarry_ = 0;    // all ones when the next block starts inside a literal

@@ -268,15 +268,19 @@ std::vector<Token> tokensOf(const std::vector<std::vector<std::string>>& stateme
 
 // Hears words with their places in the text.
 struct PlacedWords {
-    std::vector<SplitEvent> words;
+    struct Placed {
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::vector<Placed> words;
     std::vector<std::string> storage;
 
     void take(const SplitBatch& batch) {
-        for (const SplitEvent& event : batch) {
-            if (event.endsStatement()) continue;
+        batch.forEach([&](const SplitEvent& event) {
+            if (event.endsStatement()) return;
             storage.emplace_back(event.word());
-            words.push_back(event);
-        }
+            words.push_back({batch.beginOf(event), batch.endOf(event)});
+        });
     }
     void endText() {}
 };
@@ -320,7 +324,7 @@ TEST(Splitter, WordsKnowWhereTheyLieInTheFile) {
         vorn::split(text, TextForm::fileContents, placed);
         std::size_t after = firstSplitByte(text, TextForm::fileContents);
         for (std::size_t i = 0; i < placed.words.size(); ++i) {
-            const SplitEvent& word = placed.words[i];
+            const PlacedWords::Placed& word = placed.words[i];
             ASSERT_LE(after, word.begin);
             ASSERT_LT(word.begin, word.end);
             ASSERT_LE(word.end, text.size());
