@@ -60,8 +60,8 @@ std::string_view formatNumber(const TokenView& number, std::span<char, 32> out) 
     return {out.data(), static_cast<std::size_t>(result.ptr - out.data())};
 }
 
-// The operand's text as print writes it; nullopt when its kind is not one print knows, or the
-// literal it holds is not of that kind.
+}  // namespace
+
 std::optional<std::string_view> printedText(const TokenView& operand, std::span<char, 32> scratch) {
     switch (operand.type) {
         case INT:
@@ -82,8 +82,6 @@ std::optional<std::string_view> printedText(const TokenView& operand, std::span<
             return std::nullopt;
     }
 }
-
-}  // namespace
 
 std::optional<Token> Interpreter::consume() {
     ++pos;

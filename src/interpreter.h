@@ -11,6 +11,10 @@
 
 namespace vorn {
 
+// The text print writes for `operand`, without the line feed; nullopt when its kind is not one
+// print knows, or the literal it holds is not of that kind. May use `scratch`.
+std::optional<std::string_view> printedText(const TokenView& operand, std::span<char, 32> scratch);
+
 class Interpreter {
 public:
     // Moves the cursor one token forward and gives a copy of the token there, if any.

@@ -36,6 +36,17 @@ std::optional<double> convertDec(const std::string& word) {
     return value;
 }
 
+std::size_t numberPrefixLength(std::string_view word, valtype kind) {
+    const std::string terminated(word);
+    char* end = nullptr;
+    if (kind == DEC) {
+        std::strtod(terminated.c_str(), &end);
+    } else {
+        std::strtol(terminated.c_str(), &end, 10);
+    }
+    return static_cast<std::size_t>(end - terminated.c_str());
+}
+
 // A word the integer conversion takes whole is an integer; otherwise a decimal if the decimal
 // conversion takes it; otherwise an integer if the integer conversion takes a prefix.
 std::optional<TokenView> convertNumber(std::string_view word) {

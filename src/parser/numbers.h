@@ -2,6 +2,7 @@
 // that settles the usual words without them and must always agree with them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ std::optional<double> convertDec(const std::string& word);
 // takes whole is an integer; otherwise a decimal if the decimal conversion takes it;
 // otherwise an integer if the integer conversion takes a prefix; otherwise no number.
 std::optional<TokenView> convertNumber(std::string_view word);
+
+// How many bytes of `word` the conversion that made a number token of `kind` (INT or DEC)
+// reads: the word's size when it is a number through and through.
+std::size_t numberPrefixLength(std::string_view word, valtype kind);
 
 // What the quick reading of a word settled: a number, no number, or nothing (ask the plain
 // conversions).

@@ -1,0 +1,315 @@
+// The analysis: splits the raw text with the run's own splitter, classifies each word with the
+// run's own classifier, follows print and exit as the interpreter does, and names the traps.
+#include "analysis/analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "interpreter.h"
+#include "parser.h"
+#include "parser/numbers.h"
+#include "parser/splitter.h"
+
+namespace vorn {
+
+namespace {
+
+// Collects the words and statements of the text, with their places.
+struct Collector {
+    Analysis& analysis;
+    bool statementOpen = false;
+
+    void take(const SplitBatch& batch) {
+        batch.forEach([&](const SplitEvent& event) {
+            if (event.endsStatement()) {
+                endStatement(batch.endOf(event));
+            } else {
+                addWord(event, {batch.beginOf(event), batch.endOf(event)});
+            }
+        });
+    }
+    void endText() {
+        if (statementOpen) endStatement(analysis.words.back().range.end);
+    }
+
+    void addWord(const SplitEvent& event, ByteRange range) {
+        if (!statementOpen) {
+            analysis.statements.push_back({range, analysis.words.size(), 0});
+            statementOpen = true;
+        }
+        AnalysedStatement& statement = analysis.statements.back();
+        AnalysedWord word;
+        word.range = range;
+        word.bytes = std::string(event.word());
+        word.token = toToken(classifyWord(word.bytes));
+        word.statement = analysis.statements.size() - 1;
+        analysis.words.push_back(std::move(word));
+        ++statement.wordCount;
+        statement.range.end = range.end;
+    }
+    void endStatement(std::size_t semicolonEnd) {
+        if (!statementOpen) analysis.statements.push_back({{semicolonEnd - 1, semicolonEnd}, analysis.words.size(), 0});
+        analysis.statements.back().range.end = std::max(analysis.statements.back().range.end, semicolonEnd);
+        statementOpen = false;
+    }
+};
+
+std::string quoted(std::string_view text) {
+    std::string shown;
+    for (const char byte : text) {
+        if (byte == '\t') {
+            shown += "\\t";
+        } else if (byte == '\r') {
+            shown += "\\r";
+        } else {
+            shown += byte;
+        }
+    }
+    return "`" + shown + "`";
+}
+
+std::string_view kindName(valtype type) {
+    switch (type) {
+        case INT: return "an integer";
+        case DEC: return "a decimal";
+        case STRING: return "a string";
+        case BOOL: return "a boolean";
+        default: return "no value";
+    }
+}
+
+class Analyser {
+public:
+    Analyser(std::string_view text, Analysis& analysis) : text_(text), analysis_(analysis) {}
+
+    void run() {
+        Collector collector{analysis_};
+        split(text_, TextForm::fileContents, collector);
+        followTheRun();
+        findTextTraps();
+        findWordTraps();
+        findInertRuns();
+        std::stable_sort(analysis_.diagnostics.begin(), analysis_.diagnostics.end(),
+                         [](const Diagnostic& a, const Diagnostic& b) { return a.range.begin < b.range.begin; });
+    }
+
+private:
+    enum class Pending { nothing, print, exit };
+
+    void add(std::string code, Severity severity, ByteRange range, std::string message, bool unnecessary = false) {
+        analysis_.diagnostics.push_back({std::move(code), severity, range, std::move(message), unnecessary});
+    }
+
+    // Walks the statements as the interpreter does: the word after a print or exit is its
+    // operand, whatever it is; a print or exit that ends its statement does nothing.
+    void followTheRun() {
+        std::vector<AnalysedWord>& words = analysis_.words;
+        for (const AnalysedStatement& statement : analysis_.statements) {
+            Pending pending = Pending::nothing;
+            std::size_t keywordWord = 0;
+            for (std::size_t i = statement.firstWord; i < statement.firstWord + statement.wordCount; ++i) {
+                AnalysedWord& word = words[i];
+                if (pending != Pending::nothing) {
+                    word.role = WordRole::operand;
+                    const bool ends = takeOperand(pending, i);
+                    pending = Pending::nothing;
+                    if (ends) {
+                        markUnreachableAfter(i, keywordWord);
+                        return;
+                    }
+                } else if (word.token.keyword == PRINT || word.token.keyword == EXIT) {
+                    word.role = WordRole::statement;
+                    pending = word.token.keyword == PRINT ? Pending::print : Pending::exit;
+                    keywordWord = i;
+                }
+            }
+            if (pending != Pending::nothing) {
+                const AnalysedWord& keyword = words[keywordWord];
+                add("missing-value", Severity::warning, keyword.range,
+                    keyword.bytes + " ends its statement without a value, so it does nothing");
+            }
+        }
+    }
+
+    // The operand at `index` of a pending print or exit; answers whether the run ends there.
+    bool takeOperand(Pending pending, std::size_t index) {
+        const AnalysedWord& word = analysis_.words[index];
+        const std::string_view statement = pending == Pending::print ? "print" : "exit";
+        const Token& token = word.token;
+        if (token.keyword != VALUE) {
+            const std::string line = "Error: Expected a value after " + std::string(statement) + " statement";
+            add("missing-value", Severity::error, word.range,
+                quoted(word.bytes) + " is a keyword, not a value: " + std::string(statement) + " writes \"" + line + "\"");
+            effect(Effect::error, line, index);
+            return false;
+        }
+        if (pending == Pending::print) {
+            char scratch[32];
+            const std::optional<std::string_view> text = printedText(viewOf(token), scratch);
+            if (!text) {
+                unsupported(word, "print cannot write it", index);
+                return false;
+            }
+            notePartialNumber(word, "prints " + std::string(*text));
+            effect(Effect::printed, std::string(*text), index);
+            return false;
+        }
+        const auto* status = std::get_if<std::int32_t>(&token.value.data);
+        if (token.type != INT || status == nullptr) {
+            unsupported(word, "exit needs an integer", index);
+            return false;
+        }
+        notePartialNumber(word, "exits with status " + std::to_string(*status & 0xff));
+        analysis_.effects.push_back({Effect::exit, "", *status, index});
+        analysis_.exitStatus = *status;
+        return true;
+    }
+
+    void unsupported(const AnalysedWord& word, std::string_view why, std::size_t index) {
+        const std::string line = "Error: Unsupported value type";
+        add("unsupported-value", Severity::error, word.range,
+            std::string(why) + ", and " + quoted(word.bytes) + " is " + std::string(kindName(word.token.type)) +
+                ": the run writes \"" + line + "\"");
+        effect(Effect::error, line, index);
+    }
+
+    void effect(Effect::Kind kind, std::string line, std::size_t word) {
+        analysis_.effects.push_back({kind, std::move(line), 0, word});
+    }
+
+    void notePartialNumber(const AnalysedWord& word, const std::string& what) {
+        if (word.token.type != INT && word.token.type != DEC) return;
+        const std::size_t read = numberPrefixLength(word.bytes, word.token.type);
+        if (read >= word.bytes.size()) return;
+        add("partial-number", Severity::warning, word.range,
+            what + ": only " + quoted(word.bytes.substr(0, read)) + " of " + quoted(word.bytes) +
+                " is read as a number");
+    }
+
+    void markUnreachableAfter(std::size_t operand, std::size_t keyword) {
+        std::vector<AnalysedWord>& words = analysis_.words;
+        for (std::size_t i = operand + 1; i < words.size(); ++i) words[i].reachable = false;
+        reachableEnd_ = words[operand].range.end;
+        if (operand + 1 == words.size()) return;
+        const ByteRange rest{words[operand + 1].range.begin, words.back().range.end};
+        add("unreachable", Severity::hint, rest,
+            "never runs: the run ends at " + quoted(words[keyword].bytes + " " + words[operand].bytes) + " before it",
+            true);
+    }
+
+    bool reachable(std::size_t position) const { return position < reachableEnd_; }
+
+    // Traps of the text as a whole: a byte-order mark, carriage returns, an open literal.
+    void findTextTraps() {
+        const std::size_t first = firstSplitByte(text_, TextForm::fileContents);
+        if (text_.starts_with("\xEF\xBB\xBF")) {
+            add("byte-order-mark", Severity::warning, {0, 3},
+                "the file starts with a UTF-8 byte-order mark: it becomes part of the first word, " +
+                    (analysis_.words.empty() ? std::string("which") : quoted(analysis_.words.front().bytes)) +
+                    ", and that statement does nothing it would otherwise do");
+        }
+        std::size_t returns = 0;
+        std::size_t firstReturn = 0;
+        for (std::size_t i = first; i < text_.size() && reachable(i); ++i) {
+            if (text_[i] != '\r') continue;
+            if (returns++ == 0) firstReturn = i;
+        }
+        if (returns != 0) {
+            add("carriage-return", Severity::warning, {firstReturn, firstReturn + 1},
+                std::to_string(returns) + (returns == 1 ? " carriage return is" : " carriage returns are") +
+                    " in words (CRLF line ends?): a carriage return is a byte like a letter, so a statement "
+                    "that follows one begins with `\\r` and `\\rprint` is no keyword");
+        }
+    }
+
+    // Traps inside words: tabs, line feeds that join words or vanish from literals, and a
+    // literal that never closes.
+    void findWordTraps() {
+        for (std::size_t i = 0; i < analysis_.words.size() && analysis_.words[i].reachable; ++i) {
+            const AnalysedWord& word = analysis_.words[i];
+            bool inString = false;
+            bool escaped = false;
+            bool joined = false;
+            bool brokenLiteral = false;
+            bool tab = false;
+            std::size_t literalStart = 0;
+            for (std::size_t at = word.range.begin; at < word.range.end; ++at) {
+                const char byte = text_[at];
+                if (byte == '\n') {
+                    if (inString && !brokenLiteral) {
+                        brokenLiteral = true;
+                        add("literal-line-break", Severity::warning, {at, at + 1},
+                            "the line break inside this literal is dropped: " + quoted(word.bytes) +
+                                " prints on one line");
+                    } else if (!inString && !joined && text_[at - 1] != '\r') {
+                        // (A line feed after a carriage return is a CRLF line end, which the
+                        // carriage-return warning covers.)
+                        joined = true;
+                        add("joined-words", Severity::warning, word.range,
+                            "a line feed does not separate words: the pieces on these lines are one word, " +
+                                quoted(word.bytes));
+                    }
+                    continue;
+                }
+                if (escaped) {
+                    escaped = false;
+                } else if (byte == '\\') {
+                    escaped = true;
+                } else if (byte == '"') {
+                    inString = !inString;
+                    if (inString) literalStart = at;
+                } else if (byte == '\t' && !inString && !tab) {
+                    tab = true;
+                    add("tab-in-word", Severity::warning, {at, at + 1},
+                        "a tab does not separate words: " + quoted(word.bytes) + " is one word");
+                }
+            }
+            if (inString && i + 1 == analysis_.words.size()) {
+                add("unterminated-literal", Severity::warning, {literalStart, text_.size()},
+                    "this literal is never closed: it runs to the end of the program");
+            }
+        }
+    }
+
+    // Runs of words that are neither print, exit nor an operand.
+    void findInertRuns() {
+        const std::vector<AnalysedWord>& words = analysis_.words;
+        std::size_t i = 0;
+        while (i < words.size() && words[i].reachable) {
+            if (words[i].role != WordRole::inert) {
+                ++i;
+                continue;
+            }
+            const std::size_t start = i;
+            while (i < words.size() && words[i].reachable && words[i].role == WordRole::inert) ++i;
+            const std::size_t count = i - start;
+            const std::string what = count == 1 ? quoted(words[start].bytes) + " has" : std::to_string(count) + " words have";
+            add("no-effect", Severity::hint, {words[start].range.begin, words[i - 1].range.end},
+                what + " no effect: only print and exit do anything", true);
+        }
+    }
+
+    std::string_view text_;
+    Analysis& analysis_;
+    std::size_t reachableEnd_ = static_cast<std::size_t>(-1);
+};
+
+}  // namespace
+
+Analysis analyse(std::string_view fileContents) {
+    Analysis analysis;
+    Analyser(fileContents, analysis).run();
+    return analysis;
+}
+
+std::string_view severityName(Severity severity) {
+    switch (severity) {
+        case Severity::error: return "error";
+        case Severity::warning: return "warning";
+        case Severity::hint: return "hint";
+    }
+    return "hint";
+}
+
+}  // namespace vorn

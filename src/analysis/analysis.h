@@ -1,0 +1,80 @@
+// What a program will do and where it falls into the language's traps, from its raw bytes:
+// every word with its place in the text and its token exactly as the run classifies it, and
+// diagnostics with stable codes. Knows nothing of editors, protocols or terminals.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "token.h"
+
+namespace vorn {
+
+// A stretch of the program's raw bytes: [begin, end).
+struct ByteRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+
+    friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+// What a word does in the run.
+enum class WordRole {
+    statement,  // a print or exit that takes the word after it
+    operand,    // the word a print or exit takes
+    inert,      // neither: passed over whatever it is
+};
+
+struct AnalysedWord {
+    ByteRange range;    // in the raw text; a word cut by a line feed spans lines
+    std::string bytes;  // as the run sees it, without the line feeds it drops
+    Token token;        // as the run classifies it
+    WordRole role = WordRole::inert;
+    std::size_t statement = 0;  // index into Analysis::statements
+    bool reachable = true;      // false after an exit the run is certain to take
+};
+
+// One statement: the range from its first word to its semicolon (or its last word).
+struct AnalysedStatement {
+    ByteRange range;
+    std::size_t firstWord = 0;
+    std::size_t wordCount = 0;
+};
+
+enum class Severity { error, warning, hint };
+
+struct Diagnostic {
+    std::string code;  // stable: missing-value, unsupported-value, partial-number, ...
+    Severity severity = Severity::warning;
+    ByteRange range;
+    std::string message;
+    bool unnecessary = false;  // code that does nothing (an editor may fade it)
+};
+
+// One thing the run writes or does, in order.
+struct Effect {
+    enum Kind { printed, error, exit } kind;
+    std::string line;  // what goes to standard output, without the line feed (none for exit)
+    int status = 0;    // for exit
+    std::size_t word = 0;  // the word that causes it
+};
+
+struct Analysis {
+    std::vector<AnalysedWord> words;
+    std::vector<AnalysedStatement> statements;
+    std::vector<Diagnostic> diagnostics;  // in the order of their ranges
+    std::vector<Effect> effects;          // what the run does, in order
+    std::optional<int> exitStatus;        // the status of the exit that ends the run, if any
+};
+
+// Analyses a program file's contents exactly as the driver would read and run them: a "#!"
+// first line is skipped and line feeds are dropped. Never fails.
+Analysis analyse(std::string_view fileContents);
+
+// The name of a severity, as the tools print it: "error", "warning" or "hint".
+std::string_view severityName(Severity severity);
+
+}  // namespace vorn

@@ -1,0 +1,194 @@
+// The analysis: each diagnostic code raised where it must be and nowhere else, and, over every
+// program of the suite, tokens and predicted output exactly as the run gives them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "main.h"
+#include "parser.h"
+#include "support.h"
+
+namespace vorn {
+namespace {
+
+struct Expected {
+    std::string code;
+    Severity severity;
+    ByteRange range;
+};
+
+struct DiagnosticCase {
+    std::string name;
+    std::string text;
+    std::vector<Expected> diagnostics;  // every diagnostic, hints included, in order
+};
+
+const std::vector<DiagnosticCase> diagnosticCases = {
+    {"a clean program", "print 5; exit 0;", {}},
+    {"missing value: a keyword operand", "print exit;",
+     {{"missing-value", Severity::error, {6, 10}}}},
+    {"missing value: exit takes print", "exit print; print 1;",
+     {{"missing-value", Severity::error, {5, 10}}}},
+    {"missing value: print ends its statement", "print; print 1;",
+     {{"missing-value", Severity::warning, {0, 5}}}},
+    {"missing value: exit at the end of the text", "print 1; exit",
+     {{"missing-value", Severity::warning, {9, 13}}}},
+    {"unsupported value: exit with a decimal", "exit 2.5; print 1;",
+     {{"unsupported-value", Severity::error, {5, 8}}}},
+    {"unsupported value: exit with a string", "exit \"3\";",
+     {{"unsupported-value", Severity::error, {5, 8}}}},
+    {"partial number: letters after digits", "print 5abc;",
+     {{"partial-number", Severity::warning, {6, 10}}}},
+    {"partial number: information", "print information;",
+     {{"partial-number", Severity::warning, {6, 17}}}},
+    {"partial number: an exponent out of range", "exit 1e999;",
+     {{"partial-number", Severity::warning, {5, 10}}}},
+    {"whole numbers are not partial", "print 5; print 3.25; print 0x1f; print inf; print 1e5;", {}},
+    {"joined words", "print 5\nprint 6;",
+     {{"partial-number", Severity::warning, {6, 13}},
+      {"joined-words", Severity::warning, {6, 13}},
+      {"no-effect", Severity::hint, {14, 15}}}},
+    {"a line feed after a word or a semicolon joins nothing", "print\n 5;\nprint 6;", {}},
+    {"carriage returns, counted once", "print 1;\r\nprint 2;\r\n",
+     {{"carriage-return", Severity::warning, {8, 9}},
+      {"no-effect", Severity::hint, {8, 19}}}},
+    {"byte-order mark", "\xEF\xBB\xBFprint 1;",
+     {{"byte-order-mark", Severity::warning, {0, 3}},
+      {"no-effect", Severity::hint, {0, 10}}}},
+    {"tab in a word", "print\t5;",
+     {{"no-effect", Severity::hint, {0, 7}},
+      {"tab-in-word", Severity::warning, {5, 6}}}},
+    {"a tab inside a literal is text", "print \"a\tb\";", {}},
+    {"literal line break", "print \"a\nb\";",
+     {{"literal-line-break", Severity::warning, {8, 9}}}},
+    {"unterminated literal", "print \"abc; exit 1;",
+     {{"unterminated-literal", Severity::warning, {6, 19}}}},
+    {"a closed literal runs nowhere", "print \"abc\"; print 1;", {}},
+    {"no effect: one hint per run", "fun main ( ) { print 1; }",
+     {{"no-effect", Severity::hint, {0, 14}},
+      {"no-effect", Severity::hint, {24, 25}}}},
+    {"unreachable after exit, and nothing else there", "exit 3; print 5abc; print;",
+     {{"unreachable", Severity::hint, {8, 25}}}},
+    {"an exit that fails reaches on", "exit 2.5; exit 1; x",
+     {{"unsupported-value", Severity::error, {5, 8}},
+      {"unreachable", Severity::hint, {18, 19}}}},
+    {"an interpreter line is skipped", "#!/usr/bin/env vorn\nprint 1;", {}},
+};
+
+TEST(Analysis, RaisesEachDiagnosticExactlyWhereItApplies) {
+    for (const DiagnosticCase& row : diagnosticCases) {
+        SCOPED_TRACE(row.name);
+        const Analysis analysis = analyse(row.text);
+        std::string seen;
+        for (const Diagnostic& d : analysis.diagnostics) {
+            seen += d.code + " [" + std::to_string(d.range.begin) + ", " + std::to_string(d.range.end) + ") " + d.message + "\n";
+        }
+        SCOPED_TRACE(seen);
+        EXPECT_EQ(analysis.diagnostics.size(), row.diagnostics.size());
+        if (analysis.diagnostics.size() != row.diagnostics.size()) continue;
+        for (std::size_t i = 0; i < row.diagnostics.size(); ++i) {
+            const Diagnostic& got = analysis.diagnostics[i];
+            SCOPED_TRACE(got.code + ": " + got.message);
+            EXPECT_EQ(got.code, row.diagnostics[i].code);
+            EXPECT_EQ(got.severity, row.diagnostics[i].severity);
+            EXPECT_EQ(got.range, row.diagnostics[i].range);
+            EXPECT_FALSE(got.message.empty());
+            EXPECT_EQ(got.unnecessary, got.code == "no-effect" || got.code == "unreachable");
+        }
+    }
+}
+
+TEST(Analysis, MessagesSayWhatTheRunDoes) {
+    EXPECT_EQ(analyse("print 5abc;").diagnostics.at(0).message,
+              "prints 5: only `5` of `5abc` is read as a number");
+    EXPECT_EQ(analyse("exit 2.5;").diagnostics.at(0).message,
+              "exit needs an integer, and `2.5` is a decimal: the run writes \"Error: Unsupported value type\"");
+    EXPECT_EQ(analyse("print 1;\r\nprint 2;\r\n").diagnostics.at(0).message.substr(0, 31),
+              "2 carriage returns are in words");
+}
+
+TEST(Analysis, WordsCarryTheirPlacesAndRoles) {
+    const Analysis analysis = analyse("#!x\nprint 5\nabc; exit 0x1f; y");
+    ASSERT_EQ(analysis.words.size(), 5u);
+    EXPECT_EQ(analysis.words[0].bytes, "print");
+    EXPECT_EQ(analysis.words[0].role, WordRole::statement);
+    EXPECT_EQ(analysis.words[1].bytes, "5abc");
+    EXPECT_EQ(analysis.words[1].range, (ByteRange{10, 15}));
+    EXPECT_EQ(analysis.words[1].role, WordRole::operand);
+    EXPECT_EQ(analysis.words[3].role, WordRole::operand);
+    EXPECT_TRUE(analysis.words[4].reachable);  // exit 0x1f fails, so the run goes on
+    ASSERT_EQ(analysis.statements.size(), 3u);
+    EXPECT_EQ(analysis.statements[0].range, (ByteRange{4, 16}));
+    EXPECT_EQ(analysis.exitStatus, std::nullopt);  // 0x1f is a decimal: exit fails
+}
+
+// Every program of the suite: the analysis's tokens are the run's, and what it predicts the
+// run writes, error lines and printed values in order, and the status, is what the run does.
+std::vector<std::filesystem::path> suitePrograms() {
+    std::vector<std::filesystem::path> programs;
+    for (const char* folder : {"tests/cases", "examples"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(VORN_SOURCE_DIR) / folder)) {
+            if (entry.path().extension() == ".vorn") programs.push_back(entry.path());
+        }
+    }
+    return programs;
+}
+
+std::string contentsOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Analysis, AgreesWithTheRunOnEveryProgramOfTheSuite) {
+    const std::vector<std::filesystem::path> programs = suitePrograms();
+    ASSERT_GT(programs.size(), 40u);
+    for (const std::filesystem::path& path : programs) {
+        SCOPED_TRACE(path.string());
+        const std::string raw = contentsOf(path);
+        const Analysis analysis = analyse(raw);
+
+        std::string joined = raw;
+        joinLines(joined);
+        Parser parser;
+        parser.lines = splitPlainly(joined);
+        parser.processLines();
+        std::vector<Token> wordTokens;
+        for (const Token& token : parser.tokens) {
+            if (token.keyword != END) wordTokens.push_back(token);
+        }
+        ASSERT_EQ(analysis.words.size(), wordTokens.size());
+        for (std::size_t i = 0; i < wordTokens.size(); ++i) {
+            ASSERT_TRUE(testing::sameToken(analysis.words[i].token, wordTokens[i])) << "word " << i;
+        }
+
+        std::string predicted;
+        for (const Effect& effect : analysis.effects) {
+            if (effect.kind != Effect::exit) predicted += effect.line + "\n";
+        }
+        const testing::Outcome run = testing::capture([&raw] {
+            if (const std::optional<int> status = runProgram(raw, Logger{})) endProcess(*status);
+        });
+        EXPECT_EQ(run.output, predicted);
+        EXPECT_EQ(run.status, analysis.exitStatus);
+
+        // Each error in reachable code stands at the operand whose error line the run writes.
+        std::size_t errors = 0;
+        for (const Diagnostic& diagnostic : analysis.diagnostics) {
+            if (diagnostic.severity != Severity::error) continue;
+            ASSERT_LT(errors, analysis.effects.size());
+            while (analysis.effects[errors].kind != Effect::error) ++errors;
+            EXPECT_EQ(diagnostic.range, analysis.words[analysis.effects[errors].word].range);
+            ++errors;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorn
