@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/positions.h"
 #include "main.h"
 #include "parser.h"
 #include "support.h"
@@ -188,6 +189,48 @@ TEST(Analysis, AgreesWithTheRunOnEveryProgramOfTheSuite) {
             ++errors;
         }
     }
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(LineIndex, CountsLinesAsAskedAndColumnsInEitherUnit) {
+    // "é" is two bytes and one UTF-16 unit; the emoji four bytes and two units; \xff one of each.
+    const std::string text = "a\r\nb\rc\n\xc3\xa9x\xf0\x9f\x98\x80y\xffz";
+    const LineIndex editor(text, LineEnds::any);
+    const LineIndex run(text, LineEnds::lineFeed);
+    EXPECT_EQ(editor.lineCount(), 4u);
+    EXPECT_EQ(run.lineCount(), 3u);
+    struct Row {
+        std::size_t offset;
+        LinePosition editorBytes, editorUnits, runBytes;
+    };
+    const std::size_t x = text.find('x');
+    const std::size_t y = text.find('y');
+    const std::vector<Row> rows = {
+        {0, {0, 0}, {0, 0}, {0, 0}},
+        {1, {0, 1}, {0, 1}, {0, 1}},      // the CR of CRLF
+        {3, {1, 0}, {1, 0}, {1, 0}},      // b
+        {5, {2, 0}, {2, 0}, {1, 2}},      // c, after a lone CR
+        {x, {3, 2}, {3, 1}, {2, 2}},
+        {y, {3, 7}, {3, 4}, {2, 7}},
+        {text.size(), {3, 10}, {3, 7}, {2, 10}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.offset);
+        const auto same = [](LinePosition a, LinePosition b) { return a.line == b.line && a.column == b.column; };
+        EXPECT_TRUE(same(editor.position(row.offset, ColumnUnit::byte), row.editorBytes));
+        EXPECT_TRUE(same(editor.position(row.offset, ColumnUnit::utf16), row.editorUnits));
+        EXPECT_TRUE(same(run.position(row.offset, ColumnUnit::byte), row.runBytes));
+        EXPECT_EQ(editor.offset(row.editorUnits, ColumnUnit::utf16), row.offset);
+        EXPECT_EQ(run.offset(row.runBytes, ColumnUnit::byte), row.offset);
+    }
+    // Past the end of a line, or of the text, positions clamp.
+    EXPECT_EQ(editor.offset({0, 99}, ColumnUnit::utf16), 1u);
+    EXPECT_EQ(editor.offset({99, 0}, ColumnUnit::byte), text.size());
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// Line starts found once; columns counted in bytes or in UTF-16 code units on demand.
+#include "analysis/positions.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+// The length of the UTF-8 sequence that starts at `bytes[i]`, or 1 for a byte that starts
+// no valid sequence.
+std::size_t sequenceLength(std::string_view bytes, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (i + length > bytes.size()) return 1;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return 1;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::size_t utf16Units(std::string_view bytes) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = sequenceLength(bytes, i);
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return units;
+}
+
+LineIndex::LineIndex(std::string_view text, LineEnds ends) : text_(text) {
+    lineStarts_.push_back(0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            lineEnds_.push_back(i);
+            lineStarts_.push_back(i + 1);
+        } else if (text[i] == '\r' && ends == LineEnds::any) {
+            lineEnds_.push_back(i);
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lineStarts_.push_back(i + 1);
+        }
+    }
+    lineEnds_.push_back(text.size());
+}
+
+LinePosition LineIndex::position(std::size_t offset, ColumnUnit unit) const {
+    offset = std::min(offset, text_.size());
+    const auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+    const std::size_t line = static_cast<std::size_t>(next - lineStarts_.begin()) - 1;
+    const std::size_t start = lineStarts_[line];
+    const std::size_t column = unit == ColumnUnit::byte ? offset - start : utf16Units(text_.substr(start, offset - start));
+    return {line, column};
+}
+
+std::size_t LineIndex::offset(LinePosition position, ColumnUnit unit) const {
+    if (position.line >= lineStarts_.size()) return text_.size();
+    const std::size_t start = lineStarts_[position.line];
+    const std::size_t end = lineEnd(position.line);
+    if (unit == ColumnUnit::byte) return std::min(start + position.column, end);
+    std::size_t units = 0;
+    std::size_t i = start;
+    while (i < end && units < position.column) {
+        const std::size_t length = sequenceLength(text_, i);
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return std::min(i, end);
+}
+
+}  // namespace vorn

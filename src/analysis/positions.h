@@ -1,0 +1,53 @@
+// Turns byte offsets in a program into lines and columns and back, under either way of
+// counting lines: the one place where positions are converted.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+// Where lines end.
+enum class LineEnds {
+    lineFeed,  // at LF alone, as the interpreter reads a file
+    any,       // at LF, CRLF or a lone CR, as editors count
+};
+
+// What a column counts.
+enum class ColumnUnit { byte, utf16 };
+
+struct LinePosition {
+    std::size_t line = 0;    // from 0
+    std::size_t column = 0;  // from 0, in the unit asked for
+};
+
+class LineIndex {
+public:
+    LineIndex(std::string_view text, LineEnds ends);
+
+    // The position of the byte at `offset` (at most the text's size).
+    LinePosition position(std::size_t offset, ColumnUnit unit) const;
+
+    // The byte offset of a position; a column past the end of its line gives the line's end,
+    // a line past the last gives the end of the text.
+    std::size_t offset(LinePosition position, ColumnUnit unit) const;
+
+    std::size_t lineCount() const { return lineStarts_.size(); }
+
+    // The byte range of line `line`, without its line end.
+    std::size_t lineStart(std::size_t line) const { return lineStarts_[line]; }
+    std::size_t lineEnd(std::size_t line) const { return lineEnds_[line]; }
+
+private:
+    std::string_view text_;
+    std::vector<std::size_t> lineStarts_;
+    std::vector<std::size_t> lineEnds_;
+};
+
+// The UTF-16 code units that `bytes` stand for: a sequence of four
+// bytes is two, any other sequence one; a byte that begins no valid sequence counts as one,
+// as its replacement character would.
+std::size_t utf16Units(std::string_view bytes);
+
+}  // namespace vorn
