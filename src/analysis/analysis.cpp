@@ -90,12 +90,27 @@ public:
         findTextTraps();
         findWordTraps();
         findInertRuns();
-        std::stable_sort(analysis_.diagnostics.begin(), analysis_.diagnostics.end(),
-                         [](const Diagnostic& a, const Diagnostic& b) { return a.range.begin < b.range.begin; });
+        sortDiagnostics();
     }
 
 private:
     enum class Pending { nothing, print, exit };
+
+    // In the order of their ranges, found order among equals; sorted as indices, so that each
+    // diagnostic moves once.
+    void sortDiagnostics() {
+        std::vector<Diagnostic>& found = analysis_.diagnostics;
+        const auto byBegin = [](const Diagnostic& a, const Diagnostic& b) { return a.range.begin < b.range.begin; };
+        if (std::is_sorted(found.begin(), found.end(), byBegin)) return;
+        std::vector<std::pair<std::size_t, std::size_t>> order;
+        order.reserve(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i) order.emplace_back(found[i].range.begin, i);
+        std::sort(order.begin(), order.end());
+        std::vector<Diagnostic> sorted;
+        sorted.reserve(found.size());
+        for (const auto& [begin, index] : order) sorted.push_back(std::move(found[index]));
+        found = std::move(sorted);
+    }
 
     void add(std::string code, Severity severity, ByteRange range, std::string message, bool unnecessary = false) {
         analysis_.diagnostics.push_back({std::move(code), severity, range, std::move(message), unnecessary});

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""End-to-end sessions with vorn-ls over stdio, as an editor would hold them.
+
+    lsp_session.py VORN_LS
+"""
+import json
+import subprocess
+import sys
+import time
+
+SERVER = sys.argv[1]
+passed = failed = 0
+
+
+def check(name, condition, detail=""):
+    global passed, failed
+    if condition:
+        passed += 1
+    else:
+        failed += 1
+        print(f"FAIL {name}: {detail}")
+
+
+def frame(message):
+    body = message if isinstance(message, bytes) else json.dumps(message).encode()
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
+
+
+class Session:
+    def __init__(self):
+        self.process = subprocess.Popen([SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+        self.next_id = 1
+
+    def send(self, message):
+        self.process.stdin.write(frame(message))
+        self.process.stdin.flush()
+
+    def receive(self):
+        headers = {}
+        while True:
+            line = self.process.stdout.readline()
+            if not line:
+                raise EOFError("the server closed its output")
+            line = line.rstrip(b"\r\n")
+            if not line:
+                break
+            name, value = line.split(b":", 1)
+            headers[name.strip().lower()] = value.strip()
+        return json.loads(self.process.stdout.read(int(headers[b"content-length"])))
+
+    def request(self, method, params=None):
+        request_id = self.next_id
+        self.next_id += 1
+        self.send({"jsonrpc": "2.0", "id": request_id, "method": method, "params": params or {}})
+        while True:
+            message = self.receive()
+            if message.get("id") == request_id:
+                return message
+
+    def notify(self, method, params):
+        self.send({"jsonrpc": "2.0", "method": method, "params": params})
+
+    def diagnostics(self):
+        message = self.receive()
+        assert message["method"] == "textDocument/publishDiagnostics", message
+        return message["params"]["diagnostics"]
+
+    def end(self, timeout=10):
+        self.process.stdin.close()
+        status = self.process.wait(timeout)
+        return status, self.process.stderr.read().decode()
+
+
+def initialized(encodings=None):
+    session = Session()
+    capabilities = {"general": {"positionEncodings": encodings}} if encodings else {}
+    reply = session.request("initialize", {"processId": None, "rootUri": None, "capabilities": capabilities})
+    session.notify("initialized", {})
+    return session, reply["result"]
+
+
+URI = "file:///tmp/demo.vorn"
+
+# A whole session: diagnostics, hover, semantic tokens, symbols, completion, changes, exit.
+session, result = initialized()
+check("utf-16 by default", result["capabilities"]["positionEncoding"] == "utf-16", result)
+legend = result["capabilities"]["semanticTokensProvider"]["legend"]["tokenTypes"]
+session.notify("textDocument/didOpen", {"textDocument": {"uri": URI, "languageId": "vorn", "version": 1,
+                                                         "text": "print 0x1f;\nprint 5abc;\nexit 2.5;\n"}})
+found = session.diagnostics()
+codes = [d["code"] for d in found]
+check("diagnostics on open", codes == ["partial-number", "unsupported-value"], found)
+check("ranges in lines and characters",
+      found[0]["range"] == {"start": {"line": 1, "character": 6}, "end": {"line": 1, "character": 10}}, found[0])
+check("severities", [d["severity"] for d in found] == [2, 1], found)
+
+hover = session.request("textDocument/hover", {"textDocument": {"uri": URI}, "position": {"line": 0, "character": 7}})
+check("hover shows what print writes", "print writes `31`" in hover["result"]["contents"]["value"], hover)
+nothing = session.request("textDocument/hover", {"textDocument": {"uri": URI}, "position": {"line": 0, "character": 5}})
+check("no hover between words", nothing["result"] is None, nothing)
+
+tokens = session.request("textDocument/semanticTokens/full", {"textDocument": {"uri": URI}})["result"]["data"]
+first = tokens[0:5]
+check("semantic tokens: print is a keyword", first == [0, 0, 5, legend.index("keyword"), 0], tokens[:10])
+check("semantic tokens: 0x1f is a number", tokens[5:10] == [0, 6, 4, legend.index("number"), 0], tokens[:10])
+
+symbols = session.request("textDocument/documentSymbol", {"textDocument": {"uri": URI}})["result"]
+check("a symbol per statement", [s["name"] for s in symbols] == ["print 0x1f", "print 5abc", "exit 2.5"], symbols)
+completion = session.request("textDocument/completion", {"textDocument": {"uri": URI}, "position": {"line": 0, "character": 0}})
+check("keyword completion", {"print", "exit"} <= {item["label"] for item in completion["result"]}, completion)
+
+session.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
+                                          "contentChanges": [{"text": "print 1;\r\nprint 2;"}]})
+found = session.diagnostics()
+check("diagnostics after a change", [d["code"] for d in found][:1] == ["carriage-return"], found)
+session.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 3},
+                                          "contentChanges": [{"text": "print 1;"}]})
+check("cleared when clean", session.diagnostics() == [])
+
+# Bad input: the server answers and keeps serving.
+session.send(b"{ this is not json")
+reply = session.receive()
+check("malformed JSON gets -32700 with id null", reply.get("id", 0) is None and reply["error"]["code"] == -32700, reply)
+reply = session.request("workspace/nonsense", {})
+check("unknown request gets -32601", reply["error"]["code"] == -32601, reply)
+session.notify("$/unknownNotification", {})
+session.notify("custom/unknown", {"x": 1})
+reply = session.request("textDocument/hover", {"textDocument": {"uri": URI}, "position": {"line": 0, "character": 1}})
+check("still serving after bad input", "keyword" in reply["result"]["contents"]["value"], reply)
+reply = session.request("shutdown")
+check("shutdown answers null", "result" in reply and reply["result"] is None, reply)
+reply = session.request("textDocument/hover", {"textDocument": {"uri": URI}, "position": {"line": 0, "character": 1}})
+check("requests after shutdown are refused", reply["error"]["code"] == -32600, reply)
+session.notify("exit", {})
+check("exit after shutdown: status 0", session.process.wait(10) == 0)
+
+# UTF-8 columns when the client offers them; UTF-16 counts "é" as one unit.
+text = "print \"é\"; print 5x;"
+for encodings, column in ((["utf-8", "utf-16"], 18), (None, 17)):
+    session, result = initialized(encodings)
+    session.notify("textDocument/didOpen", {"textDocument": {"uri": URI, "languageId": "vorn", "version": 1, "text": text}})
+    found = session.diagnostics()
+    check(f"columns in {result['capabilities']['positionEncoding']}",
+          found[0]["range"]["start"]["character"] == column, found)
+    session.notify("exit", {})
+    check("exit without shutdown: status 1", session.process.wait(10) == 1)
+
+# A 10 MB document: its diagnostics are capped, and the last says how many more there are.
+session, _ = initialized()
+big = "print 5abc; " * 900000
+started = time.monotonic()
+session.notify("textDocument/didOpen", {"textDocument": {"uri": URI, "languageId": "vorn", "version": 1, "text": big}})
+found = session.diagnostics()
+elapsed = time.monotonic() - started
+check("capped diagnostics", len(found) == 1001 and found[-1]["message"] == "899000 more diagnostics are not shown",
+      (len(found), found[-1]))
+print(f"note: a {len(big) / 1e6:.1f} MB document was analysed and published in {elapsed:.2f} s")
+session.request("shutdown")
+session.notify("exit", {})
+session.process.wait(10)
+
+# A broken header or a closed input ends the server with a message, not a crash or a hang.
+for name, data in (("broken header", b"Content-Length: banana\r\n\r\n{}"),
+                   ("no Content-Length", b"Content-Type: x\r\n\r\n{}"),
+                   ("body cut short", b"Content-Length: 100\r\n\r\n{}"),
+                   ("closed input", b"")):
+    session = Session()
+    session.process.stdin.write(data)
+    status, errors = session.end()
+    check(f"{name}: status 1 and a message", status == 1 and errors.startswith("vorn-ls: "), (status, errors))
+
+print(f"{passed} passed, {failed} failed")
+sys.exit(1 if failed else 0)
