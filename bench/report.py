@@ -93,6 +93,20 @@ def main():
             rate = bench.get("bytes_per_second", 0) / 1e6
             table.rows.append(("micro", bench["name"], f"{rate:.0f} MB/s", "", ""))
 
+    server = os.path.join(results, "server.json")
+    if os.path.exists(server):
+        with open(server) as f:
+            runs = json.load(f)["benchmarks"]
+        medians = {b["run_name"]: b for b in runs if b.get("aggregate_name") == "median"}
+        documents = {"0": "typical", "1": "dense"}
+        for name, bench in medians.items():
+            what, argument = name.split("/")
+            label = f"{what}, {documents.get(argument, argument)} 10 MB document"
+            seconds = bench["real_time"] / 1000
+            rate = bench.get("bytes_per_second", 0) / 1e6
+            target = 1.0 if what == "didChangeToPublish" else None
+            table.add("server", label, f"{ms(seconds)} ({rate:.0f} MB/s)", seconds if target else None, target)
+
     for name in ("machine", "sizes"):
         path = os.path.join(results, name + ".txt")
         if os.path.exists(path):

@@ -3,7 +3,7 @@
 # its standard output with tests/check/NAME.out and its status with the one the line gives.
 #
 #   check_cases.sh VORN_CHECK [--update]
-checker=$1
+checker=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 source "$(dirname "$0")/checks.sh"
 cd "$(dirname "$0")/check" || exit 1
 while IFS='|' read -r name want_status arguments; do

@@ -119,9 +119,11 @@ session.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version"
 check("cleared when clean", session.diagnostics() == [])
 
 # Bad input: the server answers and keeps serving.
-session.send(b"{ this is not json")
-reply = session.receive()
-check("malformed JSON gets -32700 with id null", reply.get("id", 0) is None and reply["error"]["code"] == -32700, reply)
+for malformed in (b"{ this is not json", b'{"jsonrpc": "2.0", "id": 1e999, "method": "x"}'):
+    session.send(malformed)
+    reply = session.receive()
+    check(f"malformed JSON gets -32700 with id null: {malformed}",
+          reply.get("id", 0) is None and reply["error"]["code"] == -32700, reply)
 reply = session.request("workspace/nonsense", {})
 check("unknown request gets -32601", reply["error"]["code"] == -32601, reply)
 session.notify("$/unknownNotification", {})

@@ -21,4 +21,10 @@ for sample in "${samples[@]}"; do
         "$work/sample.vorn" 2>&1 | head -n 1)
     [ "$group" = "vorn ${sample##* }" ] && pass || fail "$word: got '$group', expected 'vorn ${sample##* }'"
 done
+# A #! first line is a comment; the same text further down is not.
+printf '#!/usr/bin/env vorn\n#!x;\n' > "$work/script.vorn"
+groups=$(vim -Nu NONE -i NONE -es --cmd "set rtp^=$editors" --cmd 'filetype on' --cmd 'syntax on' \
+    -c 'put =synIDattr(synID(1, 1, 1), \"name\") . \" \" . synIDattr(synID(2, 1, 1), \"name\")' -c '$print' -c 'qa!' \
+    "$work/script.vorn" 2>&1 | head -n 1)
+[ "$groups" = "vornInterpreterLine vornWord" ] && pass || fail "#! lines: got '$groups'"
 finish

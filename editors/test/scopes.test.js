@@ -91,3 +91,10 @@ test('every print in the examples is a keyword', () => {
         }
     }
 });
+
+test('a #! first line is a comment, and only the first', () => {
+    const first = grammar.tokenizeLine('#!/usr/bin/env vorn', textmate.INITIAL);
+    assert.equal(first.tokens[0].scopes.at(-1), 'comment.line.number-sign.shebang.vorn');
+    const second = grammar.tokenizeLine('#!x print 5;', first.ruleStack);
+    assert.ok(!second.tokens[0].scopes.some((scope) => scope.startsWith('comment')));
+});

@@ -10,10 +10,33 @@
 #include "parser.h"
 #include "parser/numbers.h"
 #include "parser/splitter.h"
+#include "platform/source_file.h"
 
 namespace vorn {
 
 namespace {
+
+// Counts the words and statements ahead, so that their lists are made once at their size:
+// growing them would fault in twice the memory, and fresh memory is what costs most here.
+struct Counter {
+    std::size_t words = 0;
+    std::size_t statements = 0;
+    bool statementOpen = false;
+
+    void take(const SplitBatch& batch) {
+        batch.forEach([this](const SplitEvent& event) {
+            if (event.endsStatement()) {
+                statements += statementOpen ? 0 : 1;  // an empty statement
+                statementOpen = false;
+            } else {
+                statements += statementOpen ? 0 : 1;
+                statementOpen = true;
+                ++words;
+            }
+        });
+    }
+    void endText() {}
+};
 
 // Collects the words and statements of the text, with their places.
 struct Collector {
@@ -25,7 +48,7 @@ struct Collector {
             if (event.endsStatement()) {
                 endStatement(batch.endOf(event));
             } else {
-                addWord(event, {batch.beginOf(event), batch.endOf(event)});
+                addWord(event, {batch.beginOf(event), batch.endOf(event)}, batch.isCutWord());
             }
         });
     }
@@ -33,7 +56,7 @@ struct Collector {
         if (statementOpen) endStatement(analysis.words.back().range.end);
     }
 
-    void addWord(const SplitEvent& event, ByteRange range) {
+    void addWord(const SplitEvent& event, ByteRange range, bool cut) {
         if (!statementOpen) {
             analysis.statements.push_back({range, analysis.words.size(), 0});
             statementOpen = true;
@@ -41,10 +64,11 @@ struct Collector {
         AnalysedStatement& statement = analysis.statements.back();
         AnalysedWord word;
         word.range = range;
-        word.bytes = std::string(event.word());
-        word.token = toToken(classifyWord(word.bytes));
+        // A cut word's bytes live in the splitter only while it runs: keep a copy.
+        word.bytes = cut ? std::string_view(analysis.cutWords.emplace_back(event.word())) : event.word();
+        word.token = classifyWord(word.bytes);
         word.statement = analysis.statements.size() - 1;
-        analysis.words.push_back(std::move(word));
+        analysis.words.push_back(word);
         ++statement.wordCount;
         statement.range.end = range.end;
     }
@@ -84,6 +108,12 @@ public:
     Analyser(std::string_view text, Analysis& analysis) : text_(text), analysis_(analysis) {}
 
     void run() {
+        Counter counter;
+        split(text_, TextForm::fileContents, counter);
+        analysis_.words.reserve(counter.words);
+        analysis_.statements.reserve(counter.statements);
+        adviseHugePages(analysis_.words.data(), analysis_.words.capacity() * sizeof(AnalysedWord));
+        adviseHugePages(analysis_.statements.data(), analysis_.statements.capacity() * sizeof(AnalysedStatement));
         Collector collector{analysis_};
         split(text_, TextForm::fileContents, collector);
         followTheRun();
@@ -112,8 +142,8 @@ private:
         found = std::move(sorted);
     }
 
-    void add(std::string code, Severity severity, ByteRange range, std::string message, bool unnecessary = false) {
-        analysis_.diagnostics.push_back({std::move(code), severity, range, std::move(message), unnecessary});
+    void add(std::string_view code, Severity severity, ByteRange range, std::string message, bool unnecessary = false) {
+        analysis_.diagnostics.push_back({code, severity, range, std::move(message), unnecessary});
     }
 
     // Walks the statements as the interpreter does: the word after a print or exit is its
@@ -142,7 +172,7 @@ private:
             if (pending != Pending::nothing) {
                 const AnalysedWord& keyword = words[keywordWord];
                 add("missing-value", Severity::warning, keyword.range,
-                    keyword.bytes + " ends its statement without a value, so it does nothing");
+                    std::string(keyword.bytes) + " ends its statement without a value, so it does nothing");
             }
         }
     }
@@ -151,7 +181,7 @@ private:
     bool takeOperand(Pending pending, std::size_t index) {
         const AnalysedWord& word = analysis_.words[index];
         const std::string_view statement = pending == Pending::print ? "print" : "exit";
-        const Token& token = word.token;
+        const TokenView& token = word.token;
         if (token.keyword != VALUE) {
             const std::string line = "Error: Expected a value after " + std::string(statement) + " statement";
             add("missing-value", Severity::error, word.range,
@@ -161,7 +191,7 @@ private:
         }
         if (pending == Pending::print) {
             char scratch[32];
-            const std::optional<std::string_view> text = printedText(viewOf(token), scratch);
+            const std::optional<std::string_view> text = printedText(token, scratch);
             if (!text) {
                 unsupported(word, "print cannot write it", index);
                 return false;
@@ -170,7 +200,7 @@ private:
             effect(Effect::printed, std::string(*text), index);
             return false;
         }
-        const auto* status = std::get_if<std::int32_t>(&token.value.data);
+        const auto* status = std::get_if<std::int32_t>(&token.data);
         if (token.type != INT || status == nullptr) {
             unsupported(word, "exit needs an integer", index);
             return false;
@@ -209,7 +239,8 @@ private:
         if (operand + 1 == words.size()) return;
         const ByteRange rest{words[operand + 1].range.begin, words.back().range.end};
         add("unreachable", Severity::hint, rest,
-            "never runs: the run ends at " + quoted(words[keyword].bytes + " " + words[operand].bytes) + " before it",
+            "never runs: the run ends at " + quoted(std::string(words[keyword].bytes) + " " + std::string(words[operand].bytes)) +
+                " before it",
             true);
     }
 
@@ -224,12 +255,9 @@ private:
                     (analysis_.words.empty() ? std::string("which") : quoted(analysis_.words.front().bytes)) +
                     ", and that statement does nothing it would otherwise do");
         }
-        std::size_t returns = 0;
-        std::size_t firstReturn = 0;
-        for (std::size_t i = first; i < text_.size() && reachable(i); ++i) {
-            if (text_[i] != '\r') continue;
-            if (returns++ == 0) firstReturn = i;
-        }
+        const std::string_view scanned = text_.substr(first, std::min(text_.size(), reachableEnd_) - first);
+        const std::size_t firstReturn = first + scanned.find('\r');
+        const auto returns = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
         if (returns != 0) {
             add("carriage-return", Severity::warning, {firstReturn, firstReturn + 1},
                 std::to_string(returns) + (returns == 1 ? " carriage return is" : " carriage returns are") +
@@ -243,6 +271,10 @@ private:
     void findWordTraps() {
         for (std::size_t i = 0; i < analysis_.words.size() && analysis_.words[i].reachable; ++i) {
             const AnalysedWord& word = analysis_.words[i];
+            // Only a word with a tab or a quote, or one that a line feed cut, can hold a trap.
+            const std::string_view raw = text_.substr(word.range.begin, word.range.end - word.range.begin);
+            const bool plain = std::none_of(raw.begin(), raw.end(), [](char byte) { return byte == '\t' || byte == '"'; });
+            if (raw.size() == word.bytes.size() && plain) continue;
             bool inString = false;
             bool escaped = false;
             bool joined = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,9 @@ enum class WordRole {
 };
 
 struct AnalysedWord {
-    ByteRange range;    // in the raw text; a word cut by a line feed spans lines
-    std::string bytes;  // as the run sees it, without the line feeds it drops
-    Token token;        // as the run classifies it
+    ByteRange range;         // in the raw text; a word cut by a line feed spans lines
+    std::string_view bytes;  // as the run sees it, without the line feeds it drops
+    TokenView token;         // as the run classifies it; its literal is a view of `bytes`
     WordRole role = WordRole::inert;
     std::size_t statement = 0;  // index into Analysis::statements
     bool reachable = true;      // false after an exit the run is certain to take
@@ -47,7 +48,7 @@ struct AnalysedStatement {
 enum class Severity { error, warning, hint };
 
 struct Diagnostic {
-    std::string code;  // stable: missing-value, unsupported-value, partial-number, ...
+    std::string_view code;  // stable, and static: missing-value, unsupported-value, ...
     Severity severity = Severity::warning;
     ByteRange range;
     std::string message;
@@ -62,16 +63,26 @@ struct Effect {
     std::size_t word = 0;  // the word that causes it
 };
 
+// Views into the text it was made from, which must outlive it. Move-only: the words that
+// dropped line feeds cut are held here, and copies would point into the original.
 struct Analysis {
+    Analysis() = default;
+    Analysis(Analysis&&) = default;
+    Analysis& operator=(Analysis&&) = default;
+    Analysis(const Analysis&) = delete;
+    Analysis& operator=(const Analysis&) = delete;
+
     std::vector<AnalysedWord> words;
     std::vector<AnalysedStatement> statements;
     std::vector<Diagnostic> diagnostics;  // in the order of their ranges
     std::vector<Effect> effects;          // what the run does, in order
     std::optional<int> exitStatus;        // the status of the exit that ends the run, if any
+    std::deque<std::string> cutWords;     // the bytes of words that line feeds cut
 };
 
 // Analyses a program file's contents exactly as the driver would read and run them: a "#!"
-// first line is skipped and line feeds are dropped. Never fails.
+// first line is skipped and line feeds are dropped. Never fails. The analysis holds views of
+// `fileContents`.
 Analysis analyse(std::string_view fileContents);
 
 // The name of a severity, as the tools print it: "error", "warning" or "hint".

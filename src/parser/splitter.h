@@ -99,6 +99,9 @@ public:
         return ((wordBytes_ | marks_) >> last & 1) != 0;
     }
 
+    // Whether the batch is the one word a line feed cut, whose bytes lie elsewhere.
+    bool isCutWord() const { return placed_; }
+
     // Where an event lies in the text: its first byte, and one past its last (for a
     // statement end, its semicolon).
     std::size_t beginOf(const SplitEvent& event) const {

@@ -148,18 +148,13 @@ void FileBytes::unmap() {
     mappedSize_ = 0;
 }
 
-namespace {
-
-void adviseHugePages(const std::string& buffer) {
+void adviseHugePages(const void* data, std::size_t size) {
     constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t last = (start + buffer.capacity()) & ~(hugePage - 1);
-    // Only advice: where the system declines, the buffer works as it is.
+    const std::uintptr_t last = (start + size) & ~(hugePage - 1);
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
-
-}  // namespace
 
 #else
 
@@ -167,11 +162,7 @@ bool FileBytes::tryToMap(int, std::size_t) { return false; }
 
 void FileBytes::unmap() {}
 
-namespace {
-
-void adviseHugePages(const std::string&) {}
-
-}  // namespace
+void adviseHugePages(const void*, std::size_t) {}
 
 #endif
 
@@ -183,7 +174,7 @@ void reserveLarge(std::string& buffer, std::size_t capacity) {
     } catch (const std::bad_alloc&) {
         return;
     }
-    adviseHugePages(buffer);
+    adviseHugePages(buffer.data(), buffer.capacity());
 }
 
 }  // namespace vorn

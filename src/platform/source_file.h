@@ -44,4 +44,8 @@ private:
 // grows as it is filled.
 void reserveLarge(std::string& buffer, std::size_t capacity);
 
+// Asks the system to back the memory at [data, data + size), not yet touched, with huge
+// pages where it can. Only advice: nothing changes where it declines.
+void adviseHugePages(const void* data, std::size_t size);
+
 }  // namespace vorn

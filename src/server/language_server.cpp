@@ -34,7 +34,7 @@ json notification(const std::string& method, json params) {
 constexpr std::array<std::string_view, 5> tokenTypes = {"keyword", "number", "string", "operator", "enumMember"};
 constexpr std::array<std::string_view, 1> tokenModifiers = {"inert"};
 
-int tokenTypeOf(const Token& token) {
+int tokenTypeOf(const TokenView& token) {
     switch (token.keyword) {
         case VALUE:
             if (token.type == INT || token.type == DEC) return 1;
@@ -48,19 +48,19 @@ int tokenTypeOf(const Token& token) {
 }
 
 std::string describe(const AnalysedWord& word) {
-    const Token& token = word.token;
-    std::string text = "`" + word.bytes + "`: ";
+    const TokenView& token = word.token;
+    std::string text = "`" + std::string(word.bytes) + "`: ";
     if (token.keyword != VALUE) {
         text += "keyword";
     } else {
         switch (token.type) {
-            case INT: text += "integer " + std::to_string(std::get<std::int32_t>(token.value.data)); break;
+            case INT: text += "integer " + std::to_string(std::get<std::int32_t>(token.data)); break;
             case DEC: {
                 char scratch[32];
-                text += "decimal " + std::string(printedText(viewOf(token), scratch).value_or("?"));
+                text += "decimal " + std::string(printedText(token, scratch).value_or("?"));
                 break;
             }
-            case BOOL: text += std::get<bool>(token.value.data) ? "boolean true" : "boolean false"; break;
+            case BOOL: text += std::get<bool>(token.data) ? "boolean true" : "boolean false"; break;
             default: text += "string"; break;
         }
     }
@@ -70,7 +70,7 @@ std::string describe(const AnalysedWord& word) {
             text += token.keyword == PRINT ? "\n\nprints the word after it" : "\n\nends the run with the integer after it";
             break;
         case WordRole::operand:
-            if (const std::optional<std::string_view> printed = printedText(viewOf(token), scratch);
+            if (const std::optional<std::string_view> printed = printedText(token, scratch);
                 printed && token.keyword == VALUE) {
                 text += "\n\nprint writes `" + std::string(*printed) + "`";
             }
@@ -92,7 +92,8 @@ std::vector<json> LanguageServer::handle(const std::string& body) {
     json message;
     try {
         message = json::parse(body);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {
+        // Not only syntax: a number too large for a double is refused here too.
         return {errorResponse(nullptr, ErrorCode::parseError, std::string("malformed JSON: ") + error.what())};
     }
     try {

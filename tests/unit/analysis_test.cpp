@@ -87,14 +87,14 @@ TEST(Analysis, RaisesEachDiagnosticExactlyWhereItApplies) {
         const Analysis analysis = analyse(row.text);
         std::string seen;
         for (const Diagnostic& d : analysis.diagnostics) {
-            seen += d.code + " [" + std::to_string(d.range.begin) + ", " + std::to_string(d.range.end) + ") " + d.message + "\n";
+            seen += std::string(d.code) + " [" + std::to_string(d.range.begin) + ", " + std::to_string(d.range.end) + ") " + d.message + "\n";
         }
         SCOPED_TRACE(seen);
         EXPECT_EQ(analysis.diagnostics.size(), row.diagnostics.size());
         if (analysis.diagnostics.size() != row.diagnostics.size()) continue;
         for (std::size_t i = 0; i < row.diagnostics.size(); ++i) {
             const Diagnostic& got = analysis.diagnostics[i];
-            SCOPED_TRACE(got.code + ": " + got.message);
+            SCOPED_TRACE(std::string(got.code) + ": " + got.message);
             EXPECT_EQ(got.code, row.diagnostics[i].code);
             EXPECT_EQ(got.severity, row.diagnostics[i].severity);
             EXPECT_EQ(got.range, row.diagnostics[i].range);
@@ -166,7 +166,7 @@ TEST(Analysis, AgreesWithTheRunOnEveryProgramOfTheSuite) {
         }
         ASSERT_EQ(analysis.words.size(), wordTokens.size());
         for (std::size_t i = 0; i < wordTokens.size(); ++i) {
-            ASSERT_TRUE(testing::sameToken(analysis.words[i].token, wordTokens[i])) << "word " << i;
+            ASSERT_TRUE(testing::sameToken(toToken(analysis.words[i].token), wordTokens[i])) << "word " << i;
         }
 
         std::string predicted;

@@ -15,6 +15,8 @@ syntax match vornDelimiter   /[{}()]/
 syntax match vornTerminator  /;/
 syntax match vornEscape      /\\./
 syntax region vornString     start=/"/ skip=/\\./ end=/"/ contains=vornEscape
+" A first line that starts with #! is skipped by the interpreter.
+syntax match vornInterpreterLine /\%1l^#!.*$/
 
 highlight default link vornWord       String
 highlight default link vornNumber     Number
@@ -26,5 +28,6 @@ highlight default link vornDelimiter  Delimiter
 highlight default link vornTerminator Delimiter
 highlight default link vornEscape     SpecialChar
 highlight default link vornString     String
+highlight default link vornInterpreterLine Comment
 
 let b:current_syntax = 'vorn'

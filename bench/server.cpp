@@ -1,0 +1,76 @@
+// The analysis and the language server on a 10 MB document: how fast the analysis reads it,
+// and how long a didChange of it takes to become its publishDiagnostics.
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+
+#include "analysis/analysis.h"
+#include "server/language_server.h"
+
+namespace {
+
+// 10 MB of statements built from `words`, picked at random.
+template <std::size_t Count>
+std::string documentOf(const char* const (&words)[Count]) {
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::size_t> pick(0, Count - 1);
+    std::string built;
+    while (built.size() < 10'000'000) {
+        built += words[pick(random)];
+        built += ' ';
+    }
+    return built;
+}
+
+// A program as people write them: mostly words of no effect, now and then a print, an exit
+// that fails, or a trap.
+const std::string& typical() {
+    static const std::string text = documentOf({"fun", "main", "(", ")", "{", "}", "x", "42", "-7", "3.25",
+                                                "\"a b, c; d\"", "true", "+", "value_1", ",", "int", "return",
+                                                "counter", "2.5e-3", ";\n", ";\n", ";\n", "print 5;", "print 5abc;"});
+    return text;
+}
+
+// A stress case: a trap or an effect in almost every statement.
+const std::string& dense() {
+    static const std::string text = documentOf({"fun", "main", "(", ")", "{", "}", "x", "42", "-7", "3.25", "0x1f",
+                                                "inf", "\"a b, c; d\"", "true", "+", "value_1", ",", "print 5;",
+                                                "print 5abc;", "exit 2.5;", "print\t6;", ";\n", ";\r\n"});
+    return text;
+}
+
+const std::string& document(const benchmark::State& state) { return state.range(0) == 0 ? typical() : dense(); }
+
+// Argument 0: the typical document; 1: the dense one.
+void analyse(benchmark::State& state) {
+    const std::string& text = document(state);
+    for (auto _ : state) benchmark::DoNotOptimize(vorn::analyse(text));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(analyse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The message as an editor sends it, parsed, analysed and answered with the diagnostics.
+void didChangeToPublish(benchmark::State& state) {
+    vorn::LanguageServer server;
+    server.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
+    const nlohmann::json change = {
+        {"jsonrpc", "2.0"},
+        {"method", "textDocument/didChange"},
+        {"params",
+         {{"textDocument", {{"uri", "file:///big.vorn"}, {"version", 2}}},
+          {"contentChanges", {{{"text", document(state)}}}}}}};
+    const std::string body = change.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (auto _ : state) {
+        for (const nlohmann::json& message : server.handle(body)) {
+            benchmark::DoNotOptimize(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document(state).size()));
+}
+BENCHMARK(didChangeToPublish)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,42 @@
+-- Neovim as a real client of vorn-ls: opens a file, attaches the server the way
+-- editors/neovim/vorn.lua does on Neovim 0.7, waits for its diagnostics, asks for a hover,
+-- and writes what it saw to $VORN_RESULT. Run headless by tests/nvim_lsp.sh.
+local result = io.open(os.getenv("VORN_RESULT"), "w")
+local function finish(status)
+  result:close()
+  vim.cmd(status == 0 and "qall!" or "cquit " .. status)
+end
+
+vim.cmd("edit " .. vim.fn.fnameescape(os.getenv("VORN_FILE")))
+local buffer = vim.api.nvim_get_current_buf()
+local client_id = vim.lsp.start_client({ name = "vorn-ls", cmd = { os.getenv("VORN_LS") }, root_dir = vim.fn.getcwd() })
+if not client_id then
+  result:write("no client\n")
+  finish(3)
+  return
+end
+vim.lsp.buf_attach_client(buffer, client_id)
+
+local got = vim.wait(10000, function() return #vim.diagnostic.get(buffer) > 0 end, 20)
+if not got then
+  result:write("no diagnostics\n")
+  finish(4)
+  return
+end
+for _, diagnostic in ipairs(vim.diagnostic.get(buffer)) do
+  result:write(string.format("diagnostic %d:%d %s %s\n", diagnostic.lnum, diagnostic.col,
+    diagnostic.user_data and diagnostic.user_data.lsp and diagnostic.user_data.lsp.code or "?", diagnostic.message))
+end
+
+local client = vim.lsp.get_client_by_id(client_id)
+local reply = client.request_sync("textDocument/hover", {
+  textDocument = { uri = vim.uri_from_bufnr(buffer) },
+  position = { line = 0, character = 7 },
+}, 5000, buffer)
+if reply and reply.result then
+  result:write("hover " .. reply.result.contents.value:gsub("\n", " ") .. "\n")
+else
+  result:write("no hover\n")
+end
+client.stop()
+finish(0)
