@@ -105,16 +105,28 @@ first = tokens[0:5]
 check("semantic tokens: print is a keyword", first == [0, 0, 5, legend.index("keyword"), 0], tokens[:10])
 check("semantic tokens: 0x1f is a number", tokens[5:10] == [0, 6, 4, legend.index("number"), 0], tokens[:10])
 
+# A word that a line feed cuts is one token a line, and a CRLF end belongs to no token.
+session.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
+                                          "contentChanges": [{"text": "print 5\nabc;\r\nx;"}]})
+session.diagnostics()
+tokens = session.request("textDocument/semanticTokens/full", {"textDocument": {"uri": URI}})["result"]["data"]
+spans = [tokens[i:i + 3] for i in range(0, len(tokens), 5)]
+check("a cut word is split at the line end", spans == [[0, 0, 5], [0, 6, 1], [1, 0, 3], [1, 0, 1]], tokens)
+check("words of no effect are inert", tokens[-1] == 1, tokens)
+session.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 3},
+                                          "contentChanges": [{"text": "print 0x1f;\nprint 5abc;\nexit 2.5;\n"}]})
+session.diagnostics()
+
 symbols = session.request("textDocument/documentSymbol", {"textDocument": {"uri": URI}})["result"]
 check("a symbol per statement", [s["name"] for s in symbols] == ["print 0x1f", "print 5abc", "exit 2.5"], symbols)
 completion = session.request("textDocument/completion", {"textDocument": {"uri": URI}, "position": {"line": 0, "character": 0}})
 check("keyword completion", {"print", "exit"} <= {item["label"] for item in completion["result"]}, completion)
 
-session.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
+session.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 4},
                                           "contentChanges": [{"text": "print 1;\r\nprint 2;"}]})
 found = session.diagnostics()
 check("diagnostics after a change", [d["code"] for d in found][:1] == ["carriage-return"], found)
-session.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 3},
+session.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 5},
                                           "contentChanges": [{"text": "print 1;"}]})
 check("cleared when clean", session.diagnostics() == [])
 
