@@ -61,17 +61,30 @@ public:
     DumpSink& operator=(const DumpSink&) = delete;
 
     void take(const SplitBatch& batch) {
-        // Locals, which the bytes written cannot alias.
+        statementOpen_ = leavesStatementOpen(batch, statementOpen_);
+        if (!batch.canReadAhead) {
+            batch.forEach([this](const SplitEvent& event) {
+                writeCarefully(buffer_.data() + used_, event);
+                ++tokenCount_;
+            });
+            return;
+        }
+        // A block's short events fit in batchRoom; longer words flush for themselves.
+        if (used_ > capacity - batchRoom) flush();
         char* at = buffer_.data() + used_;
-        const char* const flushPoint = buffer_.data() + capacity - SplitBatch::readAhead - 2;
-        const bool canReadAhead = batch.canReadAhead;
         std::size_t count = 0;
-        batch.forEach([this, &at, &count, flushPoint, canReadAhead](const SplitEvent& event) {
+        if (const SplitEvent* leading = batch.leading()) {
+            at = writeCarefully(at, *leading);
+            ++count;
+        }
+        // The cursor and the walk are locals, which the bytes written cannot alias.
+        for (SplitBatch::Walk walk = batch.blockEvents(); !walk.done();) {
+            const SplitEvent event = walk.next();
             ++count;
             const std::size_t size = event.size;
-            if (!canReadAhead || size > SplitBatch::readAhead || at > flushPoint) {
-                at = writeCarefully(at, event);
-                return;
+            if (size > SplitBatch::readAhead) {
+                at = writeCarefully(at, SplitEvent{event});
+                continue;
             }
             // A word and ", ", or a line feed, without a branch on which it is.
             const std::size_t isWord = size != 0;
@@ -79,10 +92,9 @@ public:
             std::memcpy(at, event.bytes, SplitBatch::readAhead);
             std::memcpy(at + size, &tail, sizeof tail);
             at += size + 1 + isWord;
-        });
+        }
         used_ = static_cast<std::size_t>(at - buffer_.data());
         tokenCount_ += count;
-        statementOpen_ = leavesStatementOpen(batch, statementOpen_);
     }
     void endText() {
         if (statementOpen_) {
@@ -95,7 +107,10 @@ public:
 
 private:
     static constexpr std::size_t capacity = 16 * 1024;
+    // Room for the short events of one block: at most 65, each at most readAhead + 2 bytes.
+    static constexpr std::size_t batchRoom = 2048;
 
+    // Writes one event with every check, and leaves room for a block's short events.
     char* writeCarefully(char* at, const SplitEvent& event) {
         used_ = static_cast<std::size_t>(at - buffer_.data());
         if (event.endsStatement()) {
@@ -115,6 +130,7 @@ private:
             std::memcpy(buffer_.data() + used_ + size, ", ", 2);
             used_ += size + 2;
         }
+        if (used_ > capacity - batchRoom) flush();
         return buffer_.data() + used_;
     }
 

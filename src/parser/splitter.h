@@ -74,20 +74,32 @@ public:
         return batch;
     }
 
+    // The events of the block, after the leading word, one at a time. A plain value: kept in
+    // registers by a loop that holds it as a local, whatever the loop writes.
+    struct Walk {
+        const char* first;
+        std::uint64_t bits;
+        std::uint64_t wordBytes;
+        std::uint64_t marks;
+
+        bool done() const { return bits == 0; }
+        SplitEvent next() {
+            const int at = __builtin_ctzll(bits);
+            bits &= bits - 1;
+            // A block is never all word bytes here, so the complement shifted is never zero.
+            const auto run = static_cast<std::size_t>(__builtin_ctzll(~(wordBytes >> at)));
+            return SplitEvent{first + at, run | (marks >> at & 1)};
+        }
+    };
+
+    // The word carried in from the blocks before, or the one word of a batch of one.
+    const SplitEvent* leading() const { return leading_.size != 0 ? &leading_ : nullptr; }
+    Walk blockEvents() const { return Walk{text_ + base_, starts_, wordBytes_, marks_}; }
+
     template <class Each>
     void forEach(Each&& each) const {
         if (leading_.size != 0) each(leading_);
-        // Locals: what `each` writes could otherwise alias the masks, and they would be
-        // reloaded for every event.
-        const char* const first = text_ + base_;
-        const std::uint64_t wordBytes = wordBytes_;
-        const std::uint64_t marks = marks_;
-        for (std::uint64_t bits = starts_; bits != 0; bits &= bits - 1) {
-            const int at = __builtin_ctzll(bits);
-            // A block is never all word bytes here, so the complement shifted is never zero.
-            const auto run = static_cast<std::size_t>(__builtin_ctzll(~(wordBytes >> at)));
-            each(SplitEvent{first + at, run | (marks >> at & 1)});
-        }
+        for (Walk walk = blockEvents(); !walk.done();) each(walk.next());
     }
 
     bool empty() const { return starts_ == 0 && leading_.size == 0; }
