@@ -6,10 +6,17 @@
 
 #include "logger.h"
 #include "main.h"
+#if VORN_LINE_EDITING
+#include "terminal/line_editor.h"
+#endif
 
 int main(int argc, char** argv) {
     try {
+#if VORN_LINE_EDITING
+        return vorn::runMain(argc, argv, vorn::terminalInput);
+#else
         return vorn::runMain(argc, argv);
+#endif
     } catch (const std::bad_alloc&) {
         // A program larger than memory: say so rather than abort.
         vorn::consoleFlush();

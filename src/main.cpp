@@ -19,6 +19,9 @@
 #ifndef VORN_ISSUES_URL
 #define VORN_ISSUES_URL "https://example.org/vorn/issues"
 #endif
+#ifndef VORN_VERSION
+#define VORN_VERSION "0.0.0"
+#endif
 
 namespace vorn {
 
@@ -44,16 +47,36 @@ namespace {
     endProcess(0);
 }
 
+[[noreturn]] void showVersion() {
+    consoleWrite("vorn " VORN_VERSION "\n");
+    endProcess(0);
+}
+
 }  // namespace
 
 ArgParser::ArgParser(int argc, char** argv) {
     args.reserve(static_cast<std::size_t>(std::max(argc, 0)));
+    bool scanning = true;
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--debug") {
+        if (!scanning) {
+            args.emplace_back(arg);
+        } else if (arg == "--debug") {
             debugMode = true;
         } else if (arg == "--help") {
             showUsage();
+        } else if (arg == "--version") {
+            showVersion();
+        } else if (arg == "--" && i > 0) {
+            scanning = false;
+        } else if (arg == "-e" && i > 0) {
+            if (i + 1 < argc) {
+                programLines.emplace_back(argv[++i]);
+            } else {
+                programTextMissing = true;
+            }
+        } else if (arg == "-i" && i > 0) {
+            interactive = true;
         } else {
             args.emplace_back(arg);
         }
@@ -96,26 +119,42 @@ SourceText readSource(const std::string& path) {
     return source;
 }
 
-int runMain(int argc, char** argv) {
+namespace {
+
+// The program of the -e texts: each is a line, and the lines are joined as a file's are.
+std::string programOf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text.append(line).push_back('\n');
+    return text;
+}
+
+}  // namespace
+
+int runMain(int argc, char** argv, SessionInput (*sessionInput)()) {
     const ArgParser arguments(argc, argv);
     Logger log;
     if (debugMode) log.toggleDebugPrint();
     log.debug("Logger initialised!");
-    if (arguments.args.size() < 2) log.fatalError("Please provide a file", 1);
+    if (arguments.programTextMissing) log.fatalError("Expected a program after -e", 1);
 
-    const std::string path = arguments.getArg(1);
-    const SourceText source = readSource(path);
-    if (source.error != 0) {
-        log.fatalError("Could not read file: " + path + ": " + std::strerror(source.error), 1);
+    if (!arguments.programLines.empty()) {
+        if (const std::optional<int> status = runProgram(programOf(arguments.programLines), log)) endProcess(*status);
+    } else if (arguments.args.size() >= 2) {
+        const std::string path = arguments.getArg(1);
+        const SourceText source = readSource(path);
+        if (source.error != 0) {
+            log.fatalError("Could not read file: " + path + ": " + std::strerror(source.error), 1);
+        }
+        if (const std::optional<int> status = runProgram(source.text(), log)) endProcess(*status);
+    } else if (!arguments.interactive) {
+        log.fatalError("Please provide a file", 1);
     }
-
-    if (const std::optional<int> status = runProgram(source.text(), log)) endProcess(*status);
     consoleFlush();
+    if (arguments.interactive) endProcess(runSession(log, sessionInput()));
     return 0;
 }
 
-std::optional<int> runProgram(std::string_view fileContents, Logger log) {
-    constexpr TextForm form = TextForm::fileContents;
+std::optional<int> runProgram(std::string_view fileContents, Logger log, TextForm form) {
     Parser parser;
     Interpreter interpreter;
     std::optional<int> exitStatus;

@@ -8,24 +8,32 @@
 #include <vector>
 
 #include "logger.h"
+#include "parser/splitter.h"
 #include "platform/source_file.h"
+#include "session.h"
 
 namespace vorn {
 
 // Set by the option scan when it meets --debug; nothing clears it.
 extern bool debugMode;
 
-// The command line, program name first, with every --debug taken out.
+// The command line, program name first, with the options taken out.
 class ArgParser {
 public:
-    // Scans the arguments in order: --debug sets debugMode and is removed; --help writes the
-    // usage text and ends the process with status 0. Everything else stays where it is.
+    // Scans the arguments in order, up to a "--": --debug sets debugMode; --help writes the
+    // usage text and --version the version line, and either ends the process with status 0
+    // (the first met wins); -e takes the next argument as a line of the program; -i asks for
+    // an interactive session. Every other argument stays where it is, and every argument
+    // after "--" is kept as it is, options or not.
     ArgParser(int argc, char** argv);
 
     // A copy of the argument at `index`, or the empty string when there is none.
     std::string getArg(std::ptrdiff_t index) const;
 
     std::vector<std::string> args;
+    std::vector<std::string> programLines;  // the texts of -e, in order
+    bool programTextMissing = false;        // an -e was the last argument
+    bool interactive = false;               // -i
 };
 
 // What reading a program gave: the file's contents as they are, or the errno of the failure.
@@ -45,12 +53,15 @@ SourceText readSource(const std::string& path);
 void joinLines(std::string& raw);
 
 // Runs a program file's contents as read, logging and printing through `log` as a run does.
-// Gives the status of an `exit` statement, or nullopt when the program ran to its end.
-std::optional<int> runProgram(std::string_view fileContents, Logger log);
+// Gives the status of an `exit` statement, or nullopt when the program ran to its end. Text
+// whose lines are joined already (an interactive session's) is run as joined lines.
+std::optional<int> runProgram(std::string_view fileContents, Logger log,
+                              TextForm form = TextForm::fileContents);
 
 // A whole run, as the process entry gives it: returns the status of a run that reaches its
-// end (0); --help, a missing or unreadable file, `exit` and a failed write end the process
-// instead.
-int runMain(int argc, char** argv);
+// end (0); --help, --version, a missing or unreadable file, `exit`, the end of an interactive
+// session and a failed write end the process instead. An interactive session (-i) reads the
+// lines that `sessionInput` gives.
+int runMain(int argc, char** argv, SessionInput (*sessionInput)() = plainInput);
 
 }  // namespace vorn

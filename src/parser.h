@@ -80,6 +80,10 @@ TokenView classifyWord(std::string_view word);
 // classifyWord must always agree with.
 TokenView classifyWordPlainly(std::string_view word);
 
+// The position after the first semicolon of joined lines that ends a statement (outside
+// literals and unshielded), or npos when no statement is complete yet.
+std::size_t findStatementEnd(std::string_view text);
+
 // The statements of joined lines, split a byte at a time exactly as the language states it:
 // the reference that parseLines must always agree with.
 std::vector<std::vector<std::string>> splitPlainly(std::string_view text);

@@ -341,3 +341,21 @@ TEST(Splitter, WordsKnowWhereTheyLieInTheFile) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(Splitter, FindsWhereTheFirstStatementEnds) {
+    const std::vector<std::pair<std::string, std::size_t>> rows = {
+        {"print 5;", 8},          {"print 5; print 6;", 8}, {"print 5", std::string::npos},
+        {"print \"a;b\";", 12},   {"print \"a;b", std::string::npos}, {"print \\;x;", 10},
+        {"print \\\\;", 9},       {";", 1},                 {"", std::string::npos},
+    };
+    for (const auto& [text, end] : rows) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(findStatementEnd(text), end);
+    }
+}
+
+}  // namespace
+}  // namespace vorn

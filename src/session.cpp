@@ -1,0 +1,88 @@
+// The interactive session's statements: cut at their semicolons, traced and run one by one.
+#include "session.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "main.h"
+#include "parser.h"
+
+namespace vorn {
+
+std::optional<int> Session::takeLine(std::string_view line) {
+    pending_.append(line);
+    while (true) {
+        const std::size_t end = findStatementEnd(pending_);
+        if (end == std::string::npos) return std::nullopt;
+        const std::string statement = pending_.substr(0, end);
+        pending_.erase(0, end);
+        if (const std::optional<int> status = runStatement(statement)) return status;
+    }
+}
+
+std::optional<int> Session::finish() {
+    const std::string rest = std::move(pending_);
+    pending_.clear();
+    if (rest.find_first_not_of(' ') == std::string::npos) return std::nullopt;
+    return runStatement(rest);
+}
+
+// Under --debug each statement's line of the statement dump comes first, "Debug: " and its
+// words each followed by ", ", as a file's trace holds it.
+std::optional<int> Session::runStatement(std::string_view text) {
+    if (log_.debugPrint) {
+        Parser parser;
+        parser.parseLines(std::string(text), Logger{});
+        std::string line;
+        for (const std::vector<std::string>& statement : parser.lines) {
+            for (const std::string& word : statement) line.append(word).append(", ");
+        }
+        log_.debug(line);
+    }
+    Logger quiet = log_;
+    quiet.debugPrint = false;
+    const std::optional<int> status = runProgram(text, quiet, TextForm::joinedLines);
+    consoleFlush();
+    return status;
+}
+
+SessionInput plainInput() {
+    SessionInput input;
+    input.readLine = [](std::string_view) {
+        LineRead read;
+        char* buffer = nullptr;
+        std::size_t capacity = 0;
+        const ssize_t got = ::getline(&buffer, &capacity, stdin);
+        if (got >= 0) {
+            read.kind = LineRead::line;
+            read.text.assign(buffer, static_cast<std::size_t>(got));
+            if (!read.text.empty() && read.text.back() == '\n') read.text.pop_back();
+        }
+        std::free(buffer);
+        return read;
+    };
+    input.greet = [](std::string_view) {};
+    input.close = [] {};
+    return input;
+}
+
+int runSession(Logger log, const SessionInput& input) {
+    Session session(log);
+    input.greet("vorn " VORN_SESSION_VERSION ": each statement runs when its ; is typed. Lines are joined as in a "
+                "file: a line break separates nothing. Ctrl-D ends, Ctrl-C drops the statement being typed.\n");
+    std::optional<int> status;
+    while (!status) {
+        LineRead read = input.readLine(session.statementOpen() ? "...> " : "vorn> ");
+        if (read.kind == LineRead::end) {
+            status = session.finish().value_or(0);
+        } else if (read.kind == LineRead::interrupted) {
+            session.dropOpenStatement();
+        } else {
+            status = session.takeLine(read.text);
+        }
+    }
+    input.close();
+    return *status;
+}
+
+}  // namespace vorn

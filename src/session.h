@@ -1,0 +1,60 @@
+// The interactive session: statements typed a line at a time, each run as soon as its
+// semicolon is typed; where the lines come from is the caller's.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "logger.h"
+
+namespace vorn {
+
+// One read from the session's input.
+struct LineRead {
+    enum Kind { line, interrupted, end } kind = end;  // interrupted: Ctrl-C
+    std::string text;                                 // the line, without its line end
+};
+
+// Where a session's lines come from: a terminal with prompts, line editing and history, or
+// plain lines from a pipe or a file.
+struct SessionInput {
+    std::function<LineRead(std::string_view prompt)> readLine;
+    std::function<void(std::string_view)> greet;  // says how the session reads lines, where someone reads it
+    std::function<void()> close;                  // at the end: saves the history, ends the line
+};
+
+// Plain lines from standard input, without prompts or editing.
+SessionInput plainInput();
+
+// Accumulates typed lines, joined as a file's lines are, and runs each statement as soon as
+// its semicolon arrives.
+class Session {
+public:
+    explicit Session(Logger log) : log_(log) {}
+
+    // Takes one line and runs every statement it completes. Gives the status of an `exit`
+    // that ended the run.
+    std::optional<int> takeLine(std::string_view line);
+
+    // At the end of the input: runs what is open, as the end of a file would.
+    std::optional<int> finish();
+
+    // Ctrl-C: forgets the statement being typed.
+    void dropOpenStatement() { pending_.clear(); }
+
+    // Whether a statement has been begun and not ended.
+    bool statementOpen() const { return pending_.find_first_not_of(' ') != std::string::npos; }
+
+private:
+    std::optional<int> runStatement(std::string_view text);
+
+    Logger log_;
+    std::string pending_;
+};
+
+// Runs a session on `input` until its end or an `exit`, and gives the status to end with.
+int runSession(Logger log, const SessionInput& input);
+
+}  // namespace vorn
