@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Checks that every example in the language guide is a program case of the suite, verbatim:
-the program block equals the case's .vorn file and the output block its .out file.
+the program block equals the case's .vorn file and the output block its .out file; a shell
+example's arguments equal the case's .args and what follows the command its .out.
 
     check_guide.py GUIDE CASES_DIR
 """
 import re
+import shlex
 import sys
 
 EXAMPLE = re.compile(r"<!-- case: (\S+) -->\n```vorn\n(.*?)```\n\n`[^`]*` prints:\n\n```text\n(.*?)```", re.S)
+SHELL_EXAMPLE = re.compile(r"<!-- case: (\S+) -->\n```sh\n\$ vorn (.*?)\n(.*?)```", re.S)
 
 
 def main():
@@ -24,11 +27,23 @@ def main():
             if actual != shown:
                 failed += 1
                 print(f"FAIL {name}{suffix}: the guide shows {shown!r}, the case holds {actual!r}")
+    shell_examples = SHELL_EXAMPLE.findall(text)
+    for name, command, output in shell_examples:
+        arguments = "".join(argument + "\n" for argument in shlex.split(command))
+        for suffix, shown in ((".args", arguments), (".out", output)):
+            try:
+                actual = open(f"{cases}/{name}{suffix}", encoding="utf-8").read()
+            except OSError as error:
+                actual = f"<{error}>"
+            if actual != shown:
+                failed += 1
+                print(f"FAIL {name}{suffix}: the guide shows {shown!r}, the case holds {actual!r}")
+    checked = len(examples) + len(shell_examples)
     markers = text.count("<!-- case:")
-    if markers != len(examples):
-        failed += markers - len(examples)
-        print(f"FAIL {markers - len(examples)} example markers are not followed by a program and its output")
-    print(f"{len(examples) * 2 - failed} passed, {failed} failed")
+    if markers != checked:
+        failed += markers - checked
+        print(f"FAIL {markers - checked} example markers are not followed by an example and its output")
+    print(f"{checked * 2 - failed} passed, {failed} failed")
     return 1 if failed else 0
 
 

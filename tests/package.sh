@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The installed tool: the manual page renders without a warning, `cmake --install` lays out
-# bin/, the manual and the docs, and the Debian package unpacks to a vorn that runs.
+# The installed tool and the Debian package: the manual pages render without a warning,
+# `cmake --install` lays out bin/, the compressed manuals and the docs, and the package that
+# packaging/build-deb makes passes lintian and unpacks to tools that run.
 #
 #   package.sh BUILD_DIR
 build=$1
+root=$(cd "$(dirname "$0")/.." && pwd)
 source "$(dirname "$0")/checks.sh"
 
 for page in vorn vorn-check vorn-ls; do
@@ -12,18 +14,26 @@ for page in vorn vorn-check vorn-ls; do
 done
 
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
-for file in bin/vorn bin/vorn-check bin/vorn-ls share/man/man1/vorn.1 share/man/man1/vorn-check.1 \
-            share/man/man1/vorn-ls.1 share/doc/vorn/README.md share/doc/vorn/LICENSE share/doc/vorn/tools.md \
+for file in bin/vorn bin/vorn-check bin/vorn-ls share/man/man1/vorn.1.gz share/man/man1/vorn-check.1.gz \
+            share/man/man1/vorn-ls.1.gz share/doc/vorn/README.md share/doc/vorn/LICENSE share/doc/vorn/copyright \
+            share/doc/vorn/changelog.gz share/doc/vorn/docs/language.md share/doc/vorn/docs/tools.md \
             share/doc/vorn/examples/hello.vorn; do
     [ -e "$work/prefix/$file" ] && pass || fail "cmake --install did not put $file"
 done
+# Every link of the installed README that points into the docs finds its file.
+for link in $(grep -o '](docs/[^)]*)' "$work/prefix/share/doc/vorn/README.md" | sed 's/^](//; s/)$//'); do
+    [ -e "$work/prefix/share/doc/vorn/$link" ] && pass || fail "the installed README links to $link, which is missing"
+done
 
-(cd "$build" && cpack -G DEB -B "$work/package" > /dev/null) || fail "cpack failed"
-deb=$(ls "$work"/package/vorn_*_*.deb 2> /dev/null | head -n 1)
-if [ -n "$deb" ]; then
+deb=$("$root/packaging/build-deb" 2> "$work/build.log" | tail -n 1)
+if [ -n "$deb" ] && [ -f "$root/$deb" ]; then
+    deb=$root/$deb
     pass
     [ "$(dpkg-deb -f "$deb" Section)" = interpreters ] && pass || fail "section is not interpreters"
-    [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] && pass || fail "no maintainer"
+    [ -z "$(dpkg-deb -f "$deb" Homepage)" ] && pass || fail "a Homepage field without a configured address"
+    dpkg-deb -f "$deb" Depends | grep -q 'libc6' && pass || fail "no library dependencies: $(dpkg-deb -f "$deb" Depends)"
+    lintian --allow-root --fail-on error,warning "$deb" > "$work/lintian.txt" 2>&1 &&
+        pass || fail "lintian: $(grep -E '^[EW]:' "$work/lintian.txt" | head -10)"
     dpkg-deb -x "$deb" "$work/unpacked"
     output=$("$work/unpacked/usr/bin/vorn" "$work/unpacked/usr/share/doc/vorn/examples/hello.vorn")
     [ "$output" = "hello, world" ] && pass || fail "the unpacked vorn printed: $output"
@@ -33,7 +43,7 @@ if [ -n "$deb" ]; then
         pass || fail "the unpacked vorn-check printed: $output"
     [ -x "$work/unpacked/usr/bin/vorn-ls" ] && pass || fail "the package holds no vorn-ls"
 else
-    fail "no vorn_<version>_<arch>.deb was made"
+    fail "packaging/build-deb made no package: $(tail -5 "$work/build.log")"
 fi
 
 finish

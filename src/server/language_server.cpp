@@ -49,7 +49,8 @@ int tokenTypeOf(const TokenView& token) {
 
 std::string describe(const AnalysedWord& word) {
     const TokenView& token = word.token;
-    std::string text = "`" + std::string(word.bytes) + "`: ";
+    std::string text = "`";
+    text.append(word.bytes).append("`: ");
     if (token.keyword != VALUE) {
         text += "keyword";
     } else {
