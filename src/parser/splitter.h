@@ -148,23 +148,50 @@ inline std::size_t firstSplitByte(std::string_view text, TextForm form) {
     return lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
 }
 
+// Which instructions the splitter uses: the best this processor has, or the x86-64 baseline
+// (SSE2) everywhere, which tests use to check one path against the other.
+enum class SplitPath { best, baseline };
+
 // The sink hears take(SplitBatch) with every word, punctuation words included, and every
 // semicolon outside literals and unshielded, in order, a block at a time, and endText() once
 // at the end; the sink alone decides whether a statement open at the end is recorded.
 template <class Sink>
 class Splitter {
 public:
-    Splitter(std::string_view text, TextForm form, Sink& sink) : text_(text), form_(form), sink_(sink) {}
+    Splitter(std::string_view text, TextForm form, Sink& sink, SplitPath path = SplitPath::best)
+        : text_(text), form_(form), sink_(sink), path_(path) {}
 
     void run() {
         std::size_t pos = firstSplitByte(text_, form_);
-        while (pos < text_.size()) pos = scanBlock(pos);
+#if VORN_HAS_AVX2_PATH
+        if (path_ == SplitPath::best && hasAvx2Path()) {
+            pos = scanAllWithAvx2(pos);
+        } else {
+            pos = scanAll<false>(pos);
+        }
+#else
+        pos = scanAll<false>(pos);
+#endif
         if (wordStart_ != noWord) sink_.take(SplitBatch::ofBlock(text_.data(), pos, 0, 0, 0, wordEvent(wordStart_, text_.size())));
         sink_.endText();
     }
 
 private:
     static constexpr std::size_t noWord = static_cast<std::size_t>(-1);
+
+    template <bool Avx2>
+    std::size_t scanAll(std::size_t pos) {
+        while (pos < text_.size()) pos = scanBlock<Avx2>(pos);
+        return pos;
+    }
+
+#if VORN_HAS_AVX2_PATH
+    // The same loop built for processors with AVX2 and BMI, with the sinks' code inlined
+    // into it, so that all of it uses those instructions.
+    VORN_AVX2_TARGET __attribute__((flatten)) std::size_t scanAllWithAvx2(std::size_t pos) {
+        return scanAll<true>(pos);
+    }
+#endif
 
     // What one block of text holds, as bit masks.
     struct Block {
@@ -176,10 +203,11 @@ private:
     };
 
     // Splits the up to 64 bytes at `pos` and gives where the next block starts.
+    template <bool Avx2>
     std::size_t scanBlock(std::size_t pos) {
         const std::size_t available = text_.size() - pos;
         const bool continuing = wordStart_ != noWord;
-        const Block block = classifyBlock(pos, available);
+        const Block block = classifyBlock<Avx2>(pos, available);
         // The masks are exact up to the first cut; from there the cut word is read byte by
         // byte, and the next block starts after it.
         const std::uint64_t beforeCut = block.cuts != 0 ? (block.cuts & (0 - block.cuts)) - 1 : ~std::uint64_t{0};
@@ -238,17 +266,26 @@ private:
         return SplitEvent{text_.data() + begin, end - begin};
     }
 
+    template <bool Avx2>
     Block classifyBlock(std::size_t pos, std::size_t available) {
-        ByteMasks masks;
         std::uint64_t valid = ~std::uint64_t{0};
-        if (available >= blockSize) {
-            masks = findBytes(text_.data() + pos);
-        } else {
-            char tail[blockSize] = {};
-            std::memcpy(tail, text_.data() + pos, available);
-            masks = findBytes(tail);
+        char tail[blockSize] = {};
+        const char* bytes = text_.data() + pos;
+        if (available < blockSize) {
+            std::memcpy(tail, bytes, available);
+            bytes = tail;
             valid = (std::uint64_t{1} << available) - 1;
         }
+        ByteMasks masks;
+#if VORN_HAS_AVX2_PATH
+        if constexpr (Avx2) {
+            masks = findBytesAvx2(bytes);
+        } else {
+            masks = findBytes(bytes);
+        }
+#else
+        masks = findBytes(bytes);
+#endif
         const std::uint64_t escaped = shieldedBytes(masks.backslash & valid);
         const std::uint64_t inside = prefixXor(masks.quote & ~escaped & valid) ^ insideCarry_;
         insideCarry_ = (inside >> 63) != 0 ? ~std::uint64_t{0} : 0;
@@ -337,6 +374,7 @@ private:
     std::string_view text_;
     TextForm form_;
     Sink& sink_;
+    SplitPath path_;
     std::deque<std::string> joined_;
     std::size_t wordStart_ = noWord;   // the word still open at the end of the last block
     std::uint64_t shieldCarry_ = 0;    // 1 when the next block's first byte is shielded
@@ -344,8 +382,8 @@ private:
 };
 
 template <class Sink>
-void split(std::string_view text, TextForm form, Sink& sink) {
-    Splitter<Sink>(text, form, sink).run();
+void split(std::string_view text, TextForm form, Sink& sink, SplitPath path = SplitPath::best) {
+    Splitter<Sink>(text, form, sink, path).run();
 }
 
 }  // namespace vorn

@@ -106,4 +106,58 @@ inline ByteMasks findBytes(const char* block) { return findBytesPlainly(block); 
 
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VORN_HAS_AVX2_PATH 1
+#include <immintrin.h>
+
+// The instructions the faster splitting path needs beyond the x86-64 baseline.
+#define VORN_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
+
+// Whether this processor has them; asked once.
+inline bool hasAvx2Path() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt") &&
+                            __builtin_cpu_supports("popcnt");
+    return has;
+}
+
+namespace detail {
+
+VORN_AVX2_TARGET inline std::uint64_t bitsOf(__m256i low, __m256i high) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(low))) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+}
+
+VORN_AVX2_TARGET inline std::uint64_t equalBits(__m256i low, __m256i high, char byte) {
+    const __m256i wanted = _mm256_set1_epi8(byte);
+    return bitsOf(_mm256_cmpeq_epi8(low, wanted), _mm256_cmpeq_epi8(high, wanted));
+}
+
+VORN_AVX2_TARGET inline __m256i punctuationOf(__m256i bytes) {
+    // ( and ) differ in the lowest bit only.
+    const __m256i parentheses = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(1)), _mm256_set1_epi8(')'));
+    const __m256i braces =
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('{')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('}')));
+    return _mm256_or_si256(_mm256_or_si256(parentheses, braces), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')));
+}
+
+}  // namespace detail
+
+// The same masks as findBytes, 32 bytes a compare.
+VORN_AVX2_TARGET inline ByteMasks findBytesAvx2(const char* block) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+    ByteMasks masks;
+    masks.quote = detail::equalBits(low, high, '"');
+    masks.backslash = detail::equalBits(low, high, '\\');
+    masks.lineFeed = detail::equalBits(low, high, '\n');
+    masks.semicolon = detail::equalBits(low, high, ';');
+    masks.blank = detail::equalBits(low, high, ' ');
+    masks.punctuation = detail::bitsOf(detail::punctuationOf(low), detail::punctuationOf(high));
+    masks.statementInitial = detail::equalBits(low, high, 'p') | detail::equalBits(low, high, 'e');
+    return masks;
+}
+
+#endif
+
 }  // namespace vorn

@@ -17,7 +17,8 @@ namespace {
 
 TEST(ByteMasks, VectorMasksMatchThePlainOnes) {
     // Every byte the splitter cares about, and the bytes one bit away from them.
-    const std::string alphabet = "\"\\\n; ,{}()\x22\x5c\x0a\x3b\x20'*+-./:<|~[]!#\x0b\r\t\x00\xa2\xbb\xfd\xff" "abz09";
+    using namespace std::string_literals;  // the alphabet holds a NUL
+    const std::string alphabet = "pe\"\\\n; ,{}()\x22\x5c\x0a\x3b\x20'*+-./:<|~[]!#\x0b\r\t\x00\xa2\xbb\xfd\xff" "abz09"s;
     std::mt19937 random(5);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     for (int round = 0; round < 20000; ++round) {
@@ -32,6 +33,19 @@ TEST(ByteMasks, VectorMasksMatchThePlainOnes) {
         ASSERT_EQ(fast.semicolon, plain.semicolon);
         ASSERT_EQ(fast.punctuation, plain.punctuation);
         ASSERT_EQ(fast.blank, plain.blank);
+        ASSERT_EQ(fast.statementInitial, plain.statementInitial);
+#if VORN_HAS_AVX2_PATH
+        if (hasAvx2Path()) {
+            const ByteMasks wide = findBytesAvx2(block);
+            ASSERT_EQ(wide.quote, plain.quote);
+            ASSERT_EQ(wide.backslash, plain.backslash);
+            ASSERT_EQ(wide.lineFeed, plain.lineFeed);
+            ASSERT_EQ(wide.semicolon, plain.semicolon);
+            ASSERT_EQ(wide.punctuation, plain.punctuation);
+            ASSERT_EQ(wide.blank, plain.blank);
+            ASSERT_EQ(wide.statementInitial, plain.statementInitial);
+        }
+#endif
     }
 }
 

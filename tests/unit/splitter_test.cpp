@@ -317,6 +317,24 @@ TEST(Splitter, BlocksAgreeWithThePlainSplitterInBothForms) {
     }
 }
 
+TEST(Splitter, EveryPathGivesTheSameWords) {
+    for (const std::string& text : blockEdgeTexts()) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        for (const TextForm form : {TextForm::joinedLines, TextForm::fileContents}) {
+            PlacedWords best;
+            PlacedWords baseline;
+            vorn::split(text, form, best, SplitPath::best);
+            vorn::split(text, form, baseline, SplitPath::baseline);
+            ASSERT_EQ(best.storage, baseline.storage);
+            ASSERT_EQ(best.words.size(), baseline.words.size());
+            for (std::size_t i = 0; i < best.words.size(); ++i) {
+                ASSERT_EQ(best.words[i].begin, baseline.words[i].begin);
+                ASSERT_EQ(best.words[i].end, baseline.words[i].end);
+            }
+        }
+    }
+}
+
 TEST(Splitter, WordsKnowWhereTheyLieInTheFile) {
     for (const std::string& text : blockEdgeTexts()) {
         SCOPED_TRACE(::testing::PrintToString(text));
