@@ -113,11 +113,11 @@ inline ByteMasks findBytes(const char* block) { return findBytesPlainly(block); 
 // The instructions the faster splitting path needs beyond the x86-64 baseline.
 #define VORN_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
 
-// Whether this processor has them; asked once.
+// Whether this processor has them; asked once. Every processor with AVX2 and BMI2 has LZCNT
+// too, which not every compiler can ask about.
 inline bool hasAvx2Path() {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt") &&
-                            __builtin_cpu_supports("popcnt");
+                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     return has;
 }
 
