@@ -10,13 +10,22 @@
 #include "terminal/line_editor.h"
 #endif
 
-int main(int argc, char** argv) {
-    try {
+namespace {
+
+int run(int argc, char** argv) {
 #if VORN_LINE_EDITING
-        return vorn::runMain(argc, argv, vorn::terminalInput);
+    return vorn::runMain(argc, argv, vorn::terminalInput);
 #else
-        return vorn::runMain(argc, argv);
+    return vorn::runMain(argc, argv);
 #endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if __cpp_exceptions
+    try {
+        return run(argc, argv);
     } catch (const std::bad_alloc&) {
         // A program larger than memory: say so rather than abort.
         vorn::consoleFlush();
@@ -24,4 +33,8 @@ int main(int argc, char** argv) {
         [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
         return 1;
     }
+#else
+    // Where there are no exceptions (WebAssembly), running out of memory aborts.
+    return run(argc, argv);
+#endif
 }

@@ -33,13 +33,21 @@ constexpr std::array<KeywordEntry, 13> keywordTable{{
 }};
 
 // Every keyword begins with a byte of its own, so one look-up finds the only candidate.
+constexpr bool keywordsBeginWithBytesOfTheirOwn() {
+    for (std::size_t a = 0; a < keywordTable.size(); ++a) {
+        for (std::size_t b = a + 1; b < keywordTable.size(); ++b) {
+            if (keywordTable[a].word[0] == keywordTable[b].word[0]) return false;
+        }
+    }
+    return true;
+}
+static_assert(keywordsBeginWithBytesOfTheirOwn(), "two keywords begin with the same byte");
+
 constexpr std::array<std::int8_t, 256> makeKeywordIndex() {
     std::array<std::int8_t, 256> index{};
     index.fill(-1);
     for (std::size_t entry = 0; entry < keywordTable.size(); ++entry) {
-        std::int8_t& slot = index[static_cast<unsigned char>(keywordTable[entry].word[0])];
-        if (slot != -1) throw "two keywords begin with the same byte";
-        slot = static_cast<std::int8_t>(entry);
+        index[static_cast<unsigned char>(keywordTable[entry].word[0])] = static_cast<std::int8_t>(entry);
     }
     return index;
 }

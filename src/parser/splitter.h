@@ -88,7 +88,7 @@ public:
             bits &= bits - 1;
             // A block is never all word bytes here, so the complement shifted is never zero.
             const auto run = static_cast<std::size_t>(__builtin_ctzll(~(wordBytes >> at)));
-            return SplitEvent{first + at, run | (marks >> at & 1)};
+            return SplitEvent{first + at, run | static_cast<std::size_t>(marks >> at & 1)};
         }
     };
 

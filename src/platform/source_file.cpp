@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -15,6 +14,8 @@
 #if !defined(__wasi__) && __has_include(<sys/mman.h>)
 #define VORN_HAS_MAPPINGS 1
 #include <sys/mman.h>
+
+#include <csignal>
 #endif
 
 namespace vorn {
@@ -167,6 +168,7 @@ void adviseHugePages(const void*, std::size_t) {}
 #endif
 
 void reserveLarge(std::string& buffer, std::size_t capacity) {
+#if __cpp_exceptions
     try {
         buffer.reserve(capacity);
     } catch (const std::length_error&) {
@@ -175,6 +177,11 @@ void reserveLarge(std::string& buffer, std::size_t capacity) {
         return;
     }
     adviseHugePages(buffer.data(), buffer.capacity());
+#else
+    // Without exceptions a reserve that fails would abort: the buffer just grows as filled.
+    static_cast<void>(buffer);
+    static_cast<void>(capacity);
+#endif
 }
 
 }  // namespace vorn
