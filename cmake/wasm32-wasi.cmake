@@ -10,7 +10,6 @@ set(CMAKE_C_FLAGS_INIT "--sysroot=/usr")
 # Debian's wasm32 C++ runtime has no unwinder: running out of memory aborts there.
 set(CMAKE_CXX_FLAGS_INIT "--sysroot=/usr -fno-exceptions")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "--sysroot=/usr")
-set(CMAKE_EXECUTABLE_SUFFIX ".wasm")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
