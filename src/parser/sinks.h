@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
@@ -86,7 +87,9 @@ public:
                 at = writeCarefully(at, SplitEvent{event});
                 continue;
             }
-            // A word and ", ", or a line feed, without a branch on which it is.
+            // A word and ", ", or a line feed, without a branch on which it is (the two bytes
+            // of `tail` land in memory order on the little-endian targets vorn builds for).
+            static_assert(std::endian::native == std::endian::little);
             const std::size_t isWord = size != 0;
             const auto tail = static_cast<std::uint16_t>(0x0a + isWord * (0x202c - 0x0a));  // "\n" or ", "
             std::memcpy(at, event.bytes, SplitBatch::readAhead);
