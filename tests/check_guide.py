@@ -13,31 +13,33 @@ EXAMPLE = re.compile(r"<!-- case: (\S+) -->\n```vorn\n(.*?)```\n\n`[^`]*` prints
 SHELL_EXAMPLE = re.compile(r"<!-- case: (\S+) -->\n```sh\n\$ vorn (.*?)\n(.*?)```", re.S)
 
 
+def differences(cases, name, expected):
+    """The files of case `name` whose contents differ from `expected` (suffix: text)."""
+    found = []
+    for suffix, shown in expected:
+        try:
+            actual = open(f"{cases}/{name}{suffix}", encoding="utf-8").read()
+        except OSError as error:
+            actual = f"<{error}>"
+        if actual != shown:
+            found.append(f"FAIL {name}{suffix}: the guide shows {shown!r}, the case holds {actual!r}")
+    return found
+
+
 def main():
     guide, cases = sys.argv[1], sys.argv[2]
     text = open(guide, encoding="utf-8").read()
     examples = EXAMPLE.findall(text)
-    failed = 0
+    problems = []
     for name, program, output in examples:
-        for suffix, shown in ((".vorn", program), (".out", output)):
-            try:
-                actual = open(f"{cases}/{name}{suffix}", encoding="utf-8").read()
-            except OSError as error:
-                actual = f"<{error}>"
-            if actual != shown:
-                failed += 1
-                print(f"FAIL {name}{suffix}: the guide shows {shown!r}, the case holds {actual!r}")
+        problems += differences(cases, name, ((".vorn", program), (".out", output)))
     shell_examples = SHELL_EXAMPLE.findall(text)
     for name, command, output in shell_examples:
         arguments = "".join(argument + "\n" for argument in shlex.split(command))
-        for suffix, shown in ((".args", arguments), (".out", output)):
-            try:
-                actual = open(f"{cases}/{name}{suffix}", encoding="utf-8").read()
-            except OSError as error:
-                actual = f"<{error}>"
-            if actual != shown:
-                failed += 1
-                print(f"FAIL {name}{suffix}: the guide shows {shown!r}, the case holds {actual!r}")
+        problems += differences(cases, name, ((".args", arguments), (".out", output)))
+    for problem in problems:
+        print(problem)
+    failed = len(problems)
     checked = len(examples) + len(shell_examples)
     markers = text.count("<!-- case:")
     if markers != checked:

@@ -8,6 +8,7 @@
 
 #include "interpreter.h"
 #include "parser.h"
+#include "parser/literal_state.h"
 #include "parser/numbers.h"
 #include "parser/splitter.h"
 #include "platform/source_file.h"
@@ -275,8 +276,7 @@ private:
             const std::string_view raw = text_.substr(word.range.begin, word.range.end - word.range.begin);
             const bool plain = std::none_of(raw.begin(), raw.end(), [](char byte) { return byte == '\t' || byte == '"'; });
             if (raw.size() == word.bytes.size() && plain) continue;
-            bool inString = false;
-            bool escaped = false;
+            LiteralState state;
             bool joined = false;
             bool brokenLiteral = false;
             bool tab = false;
@@ -284,12 +284,12 @@ private:
             for (std::size_t at = word.range.begin; at < word.range.end; ++at) {
                 const char byte = text_[at];
                 if (byte == '\n') {
-                    if (inString && !brokenLiteral) {
+                    if (state.inString && !brokenLiteral) {
                         brokenLiteral = true;
                         add("literal-line-break", Severity::warning, {at, at + 1},
                             "the line break inside this literal is dropped: " + quoted(word.bytes) +
                                 " prints on one line");
-                    } else if (!inString && !joined && text_[at - 1] != '\r') {
+                    } else if (!state.inString && !joined && text_[at - 1] != '\r') {
                         // (A line feed after a carriage return is a CRLF line end, which the
                         // carriage-return warning covers.)
                         joined = true;
@@ -299,20 +299,16 @@ private:
                     }
                     continue;
                 }
-                if (escaped) {
-                    escaped = false;
-                } else if (byte == '\\') {
-                    escaped = true;
-                } else if (byte == '"') {
-                    inString = !inString;
-                    if (inString) literalStart = at;
-                } else if (byte == '\t' && !inString && !tab) {
+                const bool wasInString = state.inString;
+                const bool open = state.take(byte);
+                if (!wasInString && state.inString) literalStart = at;
+                if (open && byte == '\t' && !tab) {
                     tab = true;
                     add("tab-in-word", Severity::warning, {at, at + 1},
                         "a tab does not separate words: " + quoted(word.bytes) + " is one word");
                 }
             }
-            if (inString && i + 1 == analysis_.words.size()) {
+            if (state.inString && i + 1 == analysis_.words.size()) {
                 add("unterminated-literal", Severity::warning, {literalStart, text_.size()},
                     "this literal is never closed: it runs to the end of the program");
             }

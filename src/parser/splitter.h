@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "parser/literal_state.h"
 #include "platform/byte_masks.h"
 
 namespace vorn {
@@ -337,23 +338,15 @@ private:
     // state is outside and unshielded again.
     std::size_t readCutWord(std::size_t start) {
         std::string& word = joined_.emplace_back();
-        bool inString = false;
-        bool escaped = false;
+        LiteralState state;
         std::size_t end = start;
         std::size_t i = start;
         for (; i < text_.size(); ++i) {
             const char byte = text_[i];
-            const bool dropped = byte == '\n' && (form_ == TextForm::fileContents || (!inString && !escaped));
+            const bool dropped =
+                byte == '\n' && (form_ == TextForm::fileContents || (!state.inString && !state.escaped));
             if (dropped) continue;
-            if (escaped) {
-                escaped = false;
-            } else if (byte == '\\') {
-                escaped = true;
-            } else if (byte == '"') {
-                inString = !inString;
-            } else if (!inString && isSeparator(byte)) {
-                break;
-            }
+            if (state.take(byte) && isSeparator(byte)) break;
             word.push_back(byte);
             end = i + 1;
         }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "parser.h"
+#include "parser/literal_state.h"
 
 namespace vorn {
 
@@ -71,19 +72,9 @@ private:
 std::vector<std::vector<std::string>> splitPlainly(std::string_view text) { return PlainSplitter().run(text); }
 
 std::size_t findStatementEnd(std::string_view text) {
-    bool inString = false;
-    bool escaped = false;
+    LiteralState state;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char byte = text[i];
-        if (escaped) {
-            escaped = false;
-        } else if (byte == '\\') {
-            escaped = true;
-        } else if (byte == '"') {
-            inString = !inString;
-        } else if (byte == ';' && !inString) {
-            return i + 1;
-        }
+        if (state.take(text[i]) && text[i] == ';') return i + 1;
     }
     return std::string_view::npos;
 }

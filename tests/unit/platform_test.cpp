@@ -15,6 +15,16 @@
 namespace vorn {
 namespace {
 
+void expectSameMasks(const ByteMasks& got, const ByteMasks& want) {
+    EXPECT_EQ(got.quote, want.quote);
+    EXPECT_EQ(got.backslash, want.backslash);
+    EXPECT_EQ(got.lineFeed, want.lineFeed);
+    EXPECT_EQ(got.semicolon, want.semicolon);
+    EXPECT_EQ(got.punctuation, want.punctuation);
+    EXPECT_EQ(got.blank, want.blank);
+    EXPECT_EQ(got.statementInitial, want.statementInitial);
+}
+
 TEST(ByteMasks, VectorMasksMatchThePlainOnes) {
     // Every byte the splitter cares about, and the bytes one bit away from them.
     using namespace std::string_literals;  // the alphabet holds a NUL
@@ -24,27 +34,11 @@ TEST(ByteMasks, VectorMasksMatchThePlainOnes) {
     for (int round = 0; round < 20000; ++round) {
         char block[blockSize];
         for (char& byte : block) byte = round % 7 == 0 ? static_cast<char>(random()) : alphabet[pick(random)];
-        const ByteMasks fast = findBytes(block);
         const ByteMasks plain = findBytesPlainly(block);
         SCOPED_TRACE(std::string(block, blockSize));
-        ASSERT_EQ(fast.quote, plain.quote);
-        ASSERT_EQ(fast.backslash, plain.backslash);
-        ASSERT_EQ(fast.lineFeed, plain.lineFeed);
-        ASSERT_EQ(fast.semicolon, plain.semicolon);
-        ASSERT_EQ(fast.punctuation, plain.punctuation);
-        ASSERT_EQ(fast.blank, plain.blank);
-        ASSERT_EQ(fast.statementInitial, plain.statementInitial);
+        expectSameMasks(findBytes(block), plain);
 #if VORN_HAS_AVX2_PATH
-        if (hasAvx2Path()) {
-            const ByteMasks wide = findBytesAvx2(block);
-            ASSERT_EQ(wide.quote, plain.quote);
-            ASSERT_EQ(wide.backslash, plain.backslash);
-            ASSERT_EQ(wide.lineFeed, plain.lineFeed);
-            ASSERT_EQ(wide.semicolon, plain.semicolon);
-            ASSERT_EQ(wide.punctuation, plain.punctuation);
-            ASSERT_EQ(wide.blank, plain.blank);
-            ASSERT_EQ(wide.statementInitial, plain.statementInitial);
-        }
+        if (hasAvx2Path()) expectSameMasks(findBytesAvx2(block), plain);
 #endif
     }
 }
