@@ -63,9 +63,6 @@ struct TokenView {
     std::variant<std::int32_t, double, std::string_view, bool> data;
 };
 
-// Stands for a word that is passed over whatever it is: no keyword that runs, and no operand.
-inline constexpr TokenView inertToken{VALUE, NONE, 0};
-
 // A view of `token`; valid while `token` lives unchanged.
 TokenView viewOf(const Token& token);
 

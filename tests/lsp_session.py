@@ -4,21 +4,15 @@
     lsp_session.py VORN_LS
 """
 import json
+import os
 import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import check, finish  # noqa: E402
+
 SERVER = sys.argv[1]
-passed = failed = 0
-
-
-def check(name, condition, detail=""):
-    global passed, failed
-    if condition:
-        passed += 1
-    else:
-        failed += 1
-        print(f"FAIL {name}: {detail}")
 
 
 def frame(message):
@@ -184,5 +178,4 @@ for name, data in (("broken header", b"Content-Length: banana\r\n\r\n{}"),
     status, errors = session.end()
     check(f"{name}: status 1 and a message", status == 1 and errors.startswith("vorn-ls: "), (status, errors))
 
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+finish()

@@ -4,24 +4,17 @@
     vscode_package.py EDITORS_VSCODE_DIR
 """
 import json
+import os
 import subprocess
 import sys
 import tempfile
 import zipfile
 from pathlib import Path
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import check, finish  # noqa: E402
+
 folder = Path(sys.argv[1]).resolve()
-passed = failed = 0
-
-
-def check(name, condition, detail=""):
-    global passed, failed
-    if condition:
-        passed += 1
-    else:
-        failed += 1
-        print(f"FAIL {name} {detail}")
-
 
 with tempfile.TemporaryDirectory() as scratch:
     vsix = Path(scratch) / "vorn.vsix"
@@ -46,5 +39,4 @@ with tempfile.TemporaryDirectory() as scratch:
             grammar = archive.read("extension/syntaxes/vorn.tmLanguage.json")
             check("the grammar is the project's", grammar == (folder.parent / "textmate" / "vorn.tmLanguage.json").read_bytes())
 
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+finish()

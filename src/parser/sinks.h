@@ -84,7 +84,7 @@ public:
             ++count;
             const std::size_t size = event.size;
             if (size > SplitBatch::readAhead) {
-                at = writeCarefully(at, SplitEvent{event});
+                at = writeCarefully(at, event);
                 continue;
             }
             // A word and ", ", or a line feed, without a branch on which it is (the two bytes
