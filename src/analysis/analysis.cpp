@@ -346,6 +346,19 @@ Analysis analyse(std::string_view fileContents) {
     return analysis;
 }
 
+WordClass wordClassOf(const TokenView& token) {
+    switch (token.keyword) {
+        case VALUE:
+            if (token.type == INT || token.type == DEC) return WordClass::number;
+            if (token.type == BOOL) return WordClass::boolean;
+            return WordClass::string;
+        case PRINT: case EXIT: case FUN: case RETURN: case TYPE_INT:
+            return WordClass::keyword;
+        default:
+            return WordClass::punctuation;
+    }
+}
+
 std::string_view severityName(Severity severity) {
     switch (severity) {
         case Severity::error: return "error";

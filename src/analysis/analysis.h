@@ -22,6 +22,17 @@ struct ByteRange {
     friend bool operator==(const ByteRange&, const ByteRange&) = default;
 };
 
+// How an editor colours a word: by the token the run makes of it.
+enum class WordClass {
+    keyword,      // print, exit and the other keywords
+    number,       // an integer or decimal literal
+    string,       // a string literal, which every other word is
+    punctuation,  // brackets and arithmetic signs
+    boolean,      // a true or false literal
+};
+
+WordClass wordClassOf(const TokenView& token);
+
 // What a word does in the run.
 enum class WordRole {
     statement,  // a print or exit that takes the word after it

@@ -30,22 +30,12 @@ json notification(const std::string& method, json params) {
     return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
 }
 
-// The semantic token legend: the index of each name is its number on the wire.
+// The semantic token legend: the index of each name is its number on the wire, in the order
+// of WordClass.
 constexpr std::array<std::string_view, 5> tokenTypes = {"keyword", "number", "string", "operator", "enumMember"};
 constexpr std::array<std::string_view, 1> tokenModifiers = {"inert"};
 
-int tokenTypeOf(const TokenView& token) {
-    switch (token.keyword) {
-        case VALUE:
-            if (token.type == INT || token.type == DEC) return 1;
-            if (token.type == BOOL) return 4;
-            return 2;
-        case PRINT: case EXIT: case FUN: case RETURN: case TYPE_INT:
-            return 0;
-        default:
-            return 3;
-    }
-}
+int tokenTypeOf(const TokenView& token) { return static_cast<int>(wordClassOf(token)); }
 
 std::string describe(const AnalysedWord& word) {
     const TokenView& token = word.token;
