@@ -1,0 +1,78 @@
+// The WebAssembly entry, one module for the playground page. Called as `vorn` it is the
+// command line; called as `vorn-analysis` it reads a program from standard input and writes
+// the analysis as JSON for the page's editor: its words' colours and its diagnostics.
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "analysis/analysis.h"
+#include "analysis/positions.h"
+#include "main.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view wordClassName(vorn::WordClass wordClass) {
+    switch (wordClass) {
+        case vorn::WordClass::keyword: return "keyword";
+        case vorn::WordClass::number: return "number";
+        case vorn::WordClass::string: return "string";
+        case vorn::WordClass::punctuation: return "punctuation";
+        case vorn::WordClass::boolean: return "boolean";
+    }
+    return "string";
+}
+
+// Lines end at line feeds, as in the editor, which keeps every other byte as a character;
+// columns count UTF-16 units, as JavaScript strings do.
+json positionOf(const vorn::LineIndex& lines, std::size_t offset) {
+    const vorn::LinePosition position = lines.position(offset, vorn::ColumnUnit::utf16);
+    return json::array({position.line, position.column});
+}
+
+json analysisJson(std::string_view text) {
+    const vorn::Analysis analysis = vorn::analyse(text);
+    const vorn::LineIndex lines(text, vorn::LineEnds::lineFeed);
+    json words = json::array();
+    for (const vorn::AnalysedWord& word : analysis.words) {
+        const bool inert = word.role == vorn::WordRole::inert || !word.reachable;
+        words.push_back({{"from", positionOf(lines, word.range.begin)},
+                         {"to", positionOf(lines, word.range.end)},
+                         {"class", wordClassName(vorn::wordClassOf(word.token))},
+                         {"inert", inert}});
+    }
+    json diagnostics = json::array();
+    for (const vorn::Diagnostic& diagnostic : analysis.diagnostics) {
+        diagnostics.push_back({{"from", positionOf(lines, diagnostic.range.begin)},
+                               {"to", positionOf(lines, diagnostic.range.end)},
+                               {"severity", vorn::severityName(diagnostic.severity)},
+                               {"code", diagnostic.code},
+                               {"message", diagnostic.message},
+                               {"unnecessary", diagnostic.unnecessary}});
+    }
+    return {{"words", words}, {"diagnostics", diagnostics}};
+}
+
+bool calledAs(const char* argv0, std::string_view name) {
+    const std::string_view path = argv0 == nullptr ? "" : argv0;
+    return path.substr(path.rfind('/') + 1) == name;
+}
+
+int writeAnalysis() {
+    const vorn::SourceText source = vorn::readSource("-");
+    if (source.error != 0) return 2;
+    // Bytes that are no UTF-8 become U+FFFD: JSON text must be Unicode.
+    std::cout << analysisJson(source.text()).dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+    std::cout.flush();
+    return std::cout ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 0 && calledAs(argv[0], "vorn-analysis")) return writeAnalysis();
+    return vorn::runMain(argc, argv);
+}

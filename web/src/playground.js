@@ -1,0 +1,149 @@
+// The playground page: runs the editor's program (or a share link's bytes, exactly) through
+// the interpreter's module and shows what the command line would write and its exit status.
+import examples from 'vorn-examples';
+import { EditorSelection } from '@codemirror/state';
+import { analysisTransaction, createEditor, replaceText } from './editor.js';
+import { analyseProgram, loadInterpreter, runProgram } from './runner.js';
+import { fragmentFor, readFragment } from './share.js';
+
+const element = (id) => document.getElementById(id);
+const encoder = new TextEncoder();
+const analysisDelay = 200;
+
+const state = { module: null, view: null, analysisTimer: 0, lastRun: null };
+// For tests and the curious: the last run's raw bytes and status.
+window.vornPlayground = state;
+
+function notify(text) {
+    element('notice').textContent = text;
+}
+
+function showRun(run) {
+    state.lastRun = run;
+    // What a terminal shows: UTF-8, with U+FFFD for bytes that are none.
+    element('output').textContent = new TextDecoder().decode(run.stdout);
+    const status = element('status');
+    status.classList.toggle('failed', run.status === null);
+    status.textContent = run.status === null ? `stopped: ${run.failure}` : `exit status ${run.status}`;
+}
+
+async function run(bytes) {
+    if (state.module === null) return;
+    element('status').textContent = 'running…';
+    showRun(await runProgram(state.module, bytes, { debug: element('debug').checked }));
+}
+
+const runEditor = () => run(encoder.encode(state.view.state.doc.toString()));
+
+function showDiagnostics(view, analysis) {
+    const list = element('diagnostics');
+    list.replaceChildren();
+    for (const diagnostic of analysis.diagnostics) {
+        const [line, column] = diagnostic.from;
+        const item = document.createElement('li');
+        item.className = diagnostic.severity;
+        const button = document.createElement('button');
+        button.type = 'button';
+        const where = document.createElement('span');
+        where.className = 'where';
+        where.textContent = `${line + 1}:${column + 1} ${diagnostic.severity}`;
+        button.append(where, `${diagnostic.message} [${diagnostic.code}]`);
+        button.addEventListener('click', () => {
+            const anchor = Math.min(view.state.doc.line(line + 1).from + column, view.state.doc.length);
+            view.dispatch({ selection: EditorSelection.cursor(anchor), scrollIntoView: true });
+            view.focus();
+        });
+        item.append(button);
+        list.append(item);
+    }
+    if (analysis.diagnostics.length === 0) {
+        const item = document.createElement('li');
+        item.className = 'none';
+        item.textContent = 'None: the program does what it seems to.';
+        list.append(item);
+    }
+}
+
+async function analyse(view) {
+    if (state.module === null) return;
+    const doc = view.state.doc;
+    const analysis = await analyseProgram(state.module, encoder.encode(doc.toString()));
+    if (view.state.doc !== doc) return;  // edited meanwhile: the next analysis is on its way
+    view.dispatch(analysisTransaction(view.state, analysis));
+    showDiagnostics(view, analysis);
+}
+
+function scheduleAnalysis(view) {
+    clearTimeout(state.analysisTimer);
+    state.analysisTimer = setTimeout(() => analyse(view).catch((error) => notify(String(error))), analysisDelay);
+}
+
+// A share link runs its bytes at once and exactly; the editor shows them as text.
+async function openFragment() {
+    const shared = readFragment(location.hash);
+    if (shared === null) {
+        if (location.hash.startsWith('#code=')) notify('The link holds no program that can be read.');
+        return false;
+    }
+    element('debug').checked = shared.debug;
+    replaceText(state.view, new TextDecoder().decode(shared.code));
+    await run(shared.code);
+    return true;
+}
+
+function share() {
+    const fragment = fragmentFor(encoder.encode(state.view.state.doc.toString()), element('debug').checked);
+    history.replaceState(null, '', fragment);
+    const link = location.href;
+    if (navigator.clipboard === undefined) {
+        notify('The link is in the address bar.');
+        return;
+    }
+    navigator.clipboard.writeText(link).then(
+        () => notify('Link copied.'),
+        () => notify('The link is in the address bar.'),
+    );
+}
+
+function fillExamples() {
+    const menu = element('examples');
+    for (const [index, example] of examples.entries()) menu.append(new Option(example.name, String(index)));
+    menu.addEventListener('change', () => {
+        const example = examples[Number(menu.value)];
+        if (example === undefined) return;
+        replaceText(state.view, example.text);
+        runEditor();
+    });
+}
+
+async function start() {
+    const hello = examples.find((example) => example.name === 'hello');
+    state.view = createEditor(element('editor'), {
+        text: hello?.text ?? '',
+        label: 'Program',
+        onChange: scheduleAnalysis,
+        onRun: runEditor,
+    });
+    fillExamples();
+    element('run').addEventListener('click', runEditor);
+    element('share').addEventListener('click', share);
+    document.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !event.defaultPrevented) {
+            event.preventDefault();
+            runEditor();
+        }
+    });
+    window.addEventListener('hashchange', openFragment);
+    try {
+        state.module = await loadInterpreter(new URL('vorn.wasm', import.meta.url));
+    } catch (error) {
+        notify(`The interpreter could not be loaded: ${error.message}`);
+        return;
+    }
+    element('run').disabled = false;
+    if (!(await openFragment())) await runEditor();
+    scheduleAnalysis(state.view);
+    document.body.dataset.ready = 'true';
+}
+
+start();
