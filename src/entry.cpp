@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         // A program larger than memory: say so rather than abort.
         vorn::consoleFlush();
+        vorn::consoleSettle();
         constexpr std::string_view message = "vorn: out of memory\n";
         [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
         return 1;

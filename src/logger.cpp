@@ -2,14 +2,21 @@
 #include "logger.h"
 
 #include "platform/source_file.h"
+#if VORN_WRITE_BEHIND
+#include "platform/write_behind.h"
+#endif
 
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -26,12 +33,28 @@ std::size_t buffered = 0;
 
 ConsoleHooks hooks;
 
+#if VORN_WRITE_BEHIND
+// Set while a second thread makes standard output's writes.
+std::optional<WriteBehind> writeBehind;
+#endif
+
 // Where writeToLog appends: logList, or the holder of a LogRedirect.
 std::string* logTarget = &logList;
 
+// One write call. On Linux the system call is made directly: glibc's write() is a thread
+// cancellation point, and once the process has a second thread (write-behind) it checks for
+// cancellation around every call, which costs about a tenth of a short write to /dev/null.
+ssize_t writeSome(std::string_view bytes) {
+#if defined(__linux__)
+    return ::syscall(SYS_write, STDOUT_FILENO, bytes.data(), bytes.size());
+#else
+    return ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+#endif
+}
+
 bool writeToStandardOutput(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        const ssize_t written = writeSome(bytes);
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -42,11 +65,25 @@ bool writeToStandardOutput(std::string_view bytes) {
 }
 
 [[noreturn]] void exitProcess(int status) {
+    consoleSettle();
     if (hooks.exit != nullptr) hooks.exit(status);
     std::exit(status);
 }
 
+// Waits for the writes handed on: 0, or the errno of the first that failed.
+int stopWriteBehind() {
+#if VORN_WRITE_BEHIND
+    if (writeBehind) {
+        const int failed = writeBehind->finish();
+        writeBehind.reset();
+        return failed;
+    }
+#endif
+    return 0;
+}
+
 [[noreturn]] void reportWriteFailure(int error) {
+    stopWriteBehind();
     buffered = 0;
     const std::string line = std::string("vorn: write error: ") + std::strerror(error) + "\n";
     // Nothing more can be done if standard error fails too.
@@ -55,6 +92,12 @@ bool writeToStandardOutput(std::string_view bytes) {
 }
 
 void writeOut(std::string_view bytes) {
+#if VORN_WRITE_BEHIND
+    if (writeBehind) {
+        if (const int failed = writeBehind->write(bytes)) reportWriteFailure(failed);
+        return;
+    }
+#endif
     const bool written = hooks.write != nullptr ? hooks.write(bytes) : writeToStandardOutput(bytes);
     if (!written) reportWriteFailure(errno);
 }
@@ -123,6 +166,18 @@ void consoleFlush() {
     const std::size_t pending = buffered;
     buffered = 0;
     writeOut({buffer, pending});
+}
+
+void consoleWriteBehind() {
+#if VORN_WRITE_BEHIND
+    if (hooks.write != nullptr || writeBehind) return;
+    writeBehind.emplace(writeToStandardOutput);
+    if (!writeBehind->running()) writeBehind.reset();
+#endif
+}
+
+void consoleSettle() {
+    if (const int failed = stopWriteBehind()) reportWriteFailure(failed);
 }
 
 void endProcess(int status) {

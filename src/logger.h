@@ -70,6 +70,15 @@ void appendToLog(std::string_view entries);
 void consoleWrite(std::string_view bytes);
 void consoleFlush();
 
+// Lets a second thread make standard output's writes from here on, each as it would have been
+// made and in the same order, so that a long run goes on while the kernel takes its output.
+// Not where hooks are set or threads are missing.
+void consoleWriteBehind();
+
+// Waits until every write handed on has been made; a failed one ends the process as a failed
+// write does. Every ending of the process settles first.
+void consoleSettle();
+
 // Flushes standard output and ends the process with `status`, as every ending of a run does.
 [[noreturn]] void endProcess(int status);
 

@@ -121,6 +121,10 @@ SourceText readSource(const std::string& path) {
 
 namespace {
 
+// Programs this large have their output written by a second thread while they run: a thread
+// costs tens of microseconds to start, which is nothing beside the run of such a program.
+constexpr std::size_t writeBehindSize = std::size_t{1} << 20;
+
 // The program of the -e texts: each is a line, and the lines are joined as a file's are.
 std::string programOf(const std::vector<std::string>& lines) {
     std::string text;
@@ -145,11 +149,13 @@ int runMain(int argc, char** argv, SessionInput (*sessionInput)()) {
         if (source.error != 0) {
             log.fatalError("Could not read file: " + path + ": " + std::strerror(source.error), 1);
         }
+        if (source.text().size() >= writeBehindSize) consoleWriteBehind();
         if (const std::optional<int> status = runProgram(source.text(), log)) endProcess(*status);
     } else if (!arguments.interactive) {
         log.fatalError("Please provide a file", 1);
     }
     consoleFlush();
+    consoleSettle();
     if (arguments.interactive) endProcess(runSession(log, sessionInput()));
     return 0;
 }

@@ -7,10 +7,19 @@
 vorn=$1
 source "$(dirname "$0")/checks.sh"
 
-# expect NAME STATUS STDERR PROGRAM REDIRECT: runs PROGRAM with standard output sent as REDIRECT.
+# Blanks that make a program large enough to have its output written by a second thread.
+padding=$(printf '%*s' 1100000 '')
+
+# expect NAME STATUS STDERR PROGRAM REDIRECT: runs PROGRAM with standard output sent as REDIRECT,
+# as it is and padded to more than a megabyte.
 expect() {
-    local name=$1 want_status=$2 want_errors=$3 program=$4 redirect=$5
-    printf '%s' "$program" > "$work/prog.vorn"
+    expect_one "$@" ""
+    expect_one "$1 (large program)" "$2" "$3" "$4" "$5" "$padding"
+}
+
+expect_one() {
+    local name=$1 want_status=$2 want_errors=$3 program=$4 redirect=$5 pad=$6
+    printf '%s%s' "$program" "$pad" > "$work/prog.vorn"
     bash -c "\"\$0\" \"\$1\" $redirect" "$vorn" "$work/prog.vorn" 2> "$work/err"
     local status=$?
     local errors
@@ -35,12 +44,33 @@ expect "usage text to a full disk" 1 "$full" '' '--help > /dev/full'
 
 # A reader that stops early: vorn ends by SIGPIPE, like other tools, and the first line arrived.
 lines=$(for i in $(seq 1 20000); do printf 'print %d;' "$i"; done)
-printf '%s' "$lines" > "$work/many.vorn"
-first=$(env --default-signal=PIPE "$vorn" "$work/many.vorn" 2> "$work/err" | head -n 1; echo "status ${PIPESTATUS[0]}")
-if [ "$first" = "$(printf '1\nstatus 141')" ] && [ ! -s "$work/err" ]; then
+for pad in "" "$padding"; do
+    printf '%s%s' "$lines" "$pad" > "$work/many.vorn"
+    first=$(env --default-signal=PIPE "$vorn" "$work/many.vorn" 2> "$work/err" | head -n 1; echo "status ${PIPESTATUS[0]}")
+    if [ "$first" = "$(printf '1\nstatus 141')" ] && [ ! -s "$work/err" ]; then
+        pass
+    else
+        fail "broken pipe (${#pad} blanks): got $first, standard error: $(cat "$work/err")"
+    fi
+done
+
+# A large program's output arrives whole and in order, one write per printed line, and its
+# exit status is kept.
+awk 'BEGIN { for (i = 1; i <= 30000; i++) { x = sprintf("%*s", i % 50, ""); gsub(/ /, "x", x); printf "print %d; print \"%s\";\n", i, x } }' > "$work/large.vorn"
+printf '%s' "$padding" "print print; exit 7;" >> "$work/large.vorn"
+"$vorn" "$work/large.vorn" > "$work/large.out" 2> "$work/err"
+status=$?
+{
+    awk 'BEGIN { for (i = 1; i <= 30000; i++) { x = sprintf("%*s", i % 50, ""); gsub(/ /, "x", x); printf "%d\n%s\n", i, x } }'
+    printf 'Error: Expected a value after print statement\n'
+} > "$work/large.expected"
+if [ "$status" = 7 ] && cmp -s "$work/large.out" "$work/large.expected" && [ ! -s "$work/err" ]; then
     pass
 else
-    fail "broken pipe: got $first, standard error: $(cat "$work/err")"
+    fail "large program: status $status, $(cmp "$work/large.out" "$work/large.expected" 2>&1), standard error: $(cat "$work/err")"
 fi
+strace -f -qq -e trace=write -e signal=none -o "$work/trace" "$vorn" "$work/large.vorn" > /dev/null
+writes=$(grep -c 'write(1,' "$work/trace")
+if [ "$writes" = 60001 ]; then pass; else fail "large program: $writes writes for 60001 lines"; fi
 
 finish
