@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -34,8 +33,9 @@ std::size_t buffered = 0;
 ConsoleHooks hooks;
 
 #if VORN_WRITE_BEHIND
-// Set while a second thread makes standard output's writes.
-std::optional<WriteBehind> writeBehind;
+// Set while a second thread makes standard output's writes. A plain pointer, so that programs
+// too small for it pay nothing at start-up or exit.
+WriteBehind* writeBehind = nullptr;
 #endif
 
 // Where writeToLog appends: logList, or the holder of a LogRedirect.
@@ -75,7 +75,7 @@ int stopWriteBehind() {
 #if VORN_WRITE_BEHIND
     if (writeBehind) {
         const int failed = writeBehind->finish();
-        writeBehind.reset();
+        delete std::exchange(writeBehind, nullptr);
         return failed;
     }
 #endif
@@ -170,9 +170,9 @@ void consoleFlush() {
 
 void consoleWriteBehind() {
 #if VORN_WRITE_BEHIND
-    if (hooks.write != nullptr || writeBehind) return;
-    writeBehind.emplace(writeToStandardOutput);
-    if (!writeBehind->running()) writeBehind.reset();
+    if (hooks.write != nullptr || writeBehind != nullptr) return;
+    writeBehind = new (std::nothrow) WriteBehind(writeToStandardOutput);
+    if (writeBehind != nullptr && !writeBehind->running()) delete std::exchange(writeBehind, nullptr);
 #endif
 }
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 namespace vorn {
 
@@ -15,6 +14,7 @@ namespace {
 
 constexpr std::uint32_t wrapMarker = 0xffffffff;
 constexpr std::uint32_t lengthSize = sizeof(std::uint32_t);
+constexpr std::size_t writerStackSize = 256 * 1024;
 
 constexpr std::uint32_t recordSize(std::size_t bytes) {
     return lengthSize + ((static_cast<std::uint32_t>(bytes) + 3) & ~std::uint32_t{3});
@@ -25,14 +25,20 @@ constexpr std::uint32_t recordSize(std::size_t bytes) {
 WriteBehind::WriteBehind(Sink sink, std::size_t capacity) : sink_(sink), capacity_(static_cast<std::uint32_t>(capacity)) {
     ring_.reset(new (std::nothrow) char[capacity]);
     if (!ring_) return;
-    try {
-        writer_ = std::thread([this] { drainInThread(); });
-    } catch (const std::system_error&) {
-        ring_.reset();  // no thread: every write is made in place
-    }
+    // The writer needs little stack: a small one keeps a run's address space small too.
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return;
+    pthread_attr_setstacksize(&attributes, writerStackSize);
+    running_ = pthread_create(&writer_, &attributes, drainInThread, this) == 0;
+    pthread_attr_destroy(&attributes);
 }
 
-WriteBehind::~WriteBehind() { finish(); }
+WriteBehind::~WriteBehind() {
+    finish();
+    pthread_cond_destroy(&dataAdded_);
+    pthread_cond_destroy(&roomFreed_);
+    pthread_mutex_destroy(&sleep_);
+}
 
 int WriteBehind::write(std::string_view bytes) {
     if (const int failed = failure_.load(std::memory_order_acquire)) return failed;
@@ -67,34 +73,45 @@ int WriteBehind::writeInPlace(std::string_view bytes) {
     return failure_.load(std::memory_order_relaxed);
 }
 
+void WriteBehind::wake(pthread_cond_t& condition) {
+    pthread_mutex_lock(&sleep_);
+    pthread_cond_signal(&condition);
+    pthread_mutex_unlock(&sleep_);
+}
+
+// A sleeper sets its flag and then looks again, and the other side moves its counter and then
+// reads the flag, all sequentially consistent: either the sleeper sees the move, or the mover
+// sees the flag and takes the lock, which the sleeper holds until it waits.
 void WriteBehind::publish(std::uint32_t tail) {
     tail_.store(tail, std::memory_order_seq_cst);
-    if (consumerWaiting_.load(std::memory_order_seq_cst)) {
-        consumerWaiting_.store(false, std::memory_order_relaxed);
-        dataSignal_.fetch_add(1, std::memory_order_release);
-        dataSignal_.notify_one();
-    }
+    if (consumerWaiting_.load(std::memory_order_seq_cst)) wake(dataAdded_);
 }
 
 void WriteBehind::waitForRoom(std::uint32_t needed) {
     const auto fits = [&] { return ownTail_ - knownHead_ <= capacity_ - needed; };
     if (fits()) return;
+    knownHead_ = head_.load(std::memory_order_acquire);
+    if (fits()) return;
     // Records need at most half the ring, so a sleeper waits until half of it is free; one
     // that needs the whole ring waits until the writer is idle.
-    const std::uint32_t wanted = std::min(capacity_ / 2, capacity_ - needed);
-    knownHead_ = head_.load(std::memory_order_acquire);
-    while (!fits()) {
-        const std::uint32_t signal = roomSignal_.load(std::memory_order_acquire);
-        usedToWake_.store(wanted, std::memory_order_relaxed);
-        producerWaiting_.store(true, std::memory_order_seq_cst);
+    usedToWake_.store(std::min(capacity_ / 2, capacity_ - needed), std::memory_order_relaxed);
+    pthread_mutex_lock(&sleep_);
+    producerWaiting_.store(true, std::memory_order_seq_cst);
+    for (;;) {
         knownHead_ = head_.load(std::memory_order_seq_cst);
-        if (ownTail_ - knownHead_ > wanted) roomSignal_.wait(signal, std::memory_order_acquire);
-        producerWaiting_.store(false, std::memory_order_relaxed);
-        knownHead_ = head_.load(std::memory_order_acquire);
+        if (ownTail_ - knownHead_ <= usedToWake_.load(std::memory_order_relaxed)) break;
+        pthread_cond_wait(&roomFreed_, &sleep_);
     }
+    producerWaiting_.store(false, std::memory_order_relaxed);
+    pthread_mutex_unlock(&sleep_);
 }
 
-void WriteBehind::drainInThread() {
+void* WriteBehind::drainInThread(void* self) {
+    static_cast<WriteBehind*>(self)->drain();
+    return nullptr;
+}
+
+void WriteBehind::drain() {
     std::uint32_t head = 0;
     for (;;) {
         const std::uint32_t tail = tail_.load(std::memory_order_acquire);
@@ -103,12 +120,13 @@ void WriteBehind::drainInThread() {
                 if (tail_.load(std::memory_order_acquire) == head) return;
                 continue;
             }
-            const std::uint32_t signal = dataSignal_.load(std::memory_order_acquire);
+            pthread_mutex_lock(&sleep_);
             consumerWaiting_.store(true, std::memory_order_seq_cst);
-            if (tail_.load(std::memory_order_seq_cst) == head && !stopping_.load(std::memory_order_seq_cst)) {
-                dataSignal_.wait(signal, std::memory_order_acquire);
+            while (tail_.load(std::memory_order_seq_cst) == head && !stopping_.load(std::memory_order_seq_cst)) {
+                pthread_cond_wait(&dataAdded_, &sleep_);
             }
             consumerWaiting_.store(false, std::memory_order_relaxed);
+            pthread_mutex_unlock(&sleep_);
             continue;
         }
         while (head != tail) {
@@ -127,9 +145,7 @@ void WriteBehind::drainInThread() {
             head_.store(head, std::memory_order_seq_cst);
             if (producerWaiting_.load(std::memory_order_seq_cst) &&
                 tail_.load(std::memory_order_relaxed) - head <= usedToWake_.load(std::memory_order_relaxed)) {
-                producerWaiting_.store(false, std::memory_order_relaxed);
-                roomSignal_.fetch_add(1, std::memory_order_release);
-                roomSignal_.notify_one();
+                wake(roomFreed_);
             }
         }
     }
@@ -138,9 +154,9 @@ void WriteBehind::drainInThread() {
 int WriteBehind::finish() {
     if (running()) {
         stopping_.store(true, std::memory_order_seq_cst);
-        dataSignal_.fetch_add(1, std::memory_order_release);
-        dataSignal_.notify_one();
-        writer_.join();
+        if (consumerWaiting_.load(std::memory_order_seq_cst)) wake(dataAdded_);
+        pthread_join(writer_, nullptr);
+        running_ = false;
     }
     return failure_.load(std::memory_order_acquire);
 }

@@ -1,6 +1,7 @@
 // Write-behind: a second thread makes a sequence of writes in order, each with exactly the
 // bytes it was handed, while the thread that hands them goes on. Behind a seam of its own so
-// that builds without threads (WebAssembly) simply write in place.
+// that builds without threads (WebAssembly) simply write in place. POSIX threads rather than
+// std::thread or atomic waits, whose exceptions would add start-up work to every run.
 #pragma once
 
 #include <atomic>
@@ -8,7 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <thread>
+
+#include <pthread.h>
 
 namespace vorn {
 
@@ -28,7 +30,7 @@ public:
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
-    bool running() const { return writer_.joinable(); }
+    bool running() const { return running_; }
 
     // Queues one write: 0, or the errno of a write that failed (this one or an earlier one),
     // after which nothing more is written.
@@ -39,7 +41,9 @@ public:
     int finish();
 
 private:
-    void drainInThread();
+    static void* drainInThread(void* self);
+    void drain();
+    void wake(pthread_cond_t& condition);
     void waitForRoom(std::uint32_t needed);
     int writeInPlace(std::string_view bytes);
     void publish(std::uint32_t tail);
@@ -49,18 +53,20 @@ private:
     std::unique_ptr<char[]> ring_;
     std::atomic<int> failure_{0};
     // Free-running byte counters; the ring holds [head, tail). Each on its own cache line.
-    // The signals count wake-ups: a sleeper waits for its signal to change.
     alignas(64) std::atomic<std::uint32_t> head_{0};
     std::atomic<bool> producerWaiting_{false};
     std::atomic<std::uint32_t> usedToWake_{0};  // the sleeping producer's wish
-    std::atomic<std::uint32_t> roomSignal_{0};
     alignas(64) std::atomic<std::uint32_t> tail_{0};
     std::atomic<bool> consumerWaiting_{false};
-    std::atomic<std::uint32_t> dataSignal_{0};
     std::atomic<bool> stopping_{false};
+    // Only for sleeping, which is rare: the ring itself is lock-free.
+    alignas(64) pthread_mutex_t sleep_ = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t roomFreed_ = PTHREAD_COND_INITIALIZER;
+    pthread_cond_t dataAdded_ = PTHREAD_COND_INITIALIZER;
     alignas(64) std::uint32_t knownHead_ = 0;  // the producer's last look at head_
     std::uint32_t ownTail_ = 0;
-    std::thread writer_;
+    pthread_t writer_{};
+    bool running_ = false;
 };
 
 }  // namespace vorn
