@@ -2,6 +2,7 @@
 """Turns the benchmark suite's measurements into one table and the shapes chart.
 
     report.py RESULTS_DIR CHART.svg
+    report.py --merge OUT.json IN.json...    (one command's runs from several hyperfine calls)
 
 Each timing shows its minimum, median and maximum over the runs; ratios are of medians.
 A row with a target says whether this run met it, and the closing lines list any missed.
@@ -60,7 +61,22 @@ class Table:
                 self.add(workload, measure, spread(r), ratio, TARGETS.get((workload, measure)))
 
 
+def merge(out, inputs):
+    """Pools the runs of one command timed by several hyperfine calls into one result."""
+    runs = [json.load(open(path))["results"][0] for path in inputs]
+    times = sorted(t for r in runs for t in r["times"])
+    middle = len(times) // 2
+    median = times[middle] if len(times) % 2 else (times[middle - 1] + times[middle]) / 2
+    pooled = dict(runs[0], times=times, min=times[0], max=times[-1], median=median,
+                  mean=sum(times) / len(times))
+    with open(out, "w") as f:
+        json.dump({"results": [pooled]}, f)
+
+
 def main():
+    if sys.argv[1] == "--merge":
+        merge(sys.argv[2], sys.argv[3:])
+        return
     results, chart = sys.argv[1], sys.argv[2]
     table = Table()
 

@@ -170,7 +170,7 @@ void consoleFlush() {
 
 void consoleWriteBehind() {
 #if VORN_WRITE_BEHIND
-    if (hooks.write != nullptr || writeBehind != nullptr) return;
+    if (hooks.write != nullptr || writeBehind != nullptr || !moreThanOneProcessor()) return;
     writeBehind = new (std::nothrow) WriteBehind(writeToStandardOutput);
     if (writeBehind != nullptr && !writeBehind->running()) delete std::exchange(writeBehind, nullptr);
 #endif

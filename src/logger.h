@@ -72,7 +72,7 @@ void consoleFlush();
 
 // Lets a second thread make standard output's writes from here on, each as it would have been
 // made and in the same order, so that a long run goes on while the kernel takes its output.
-// Not where hooks are set or threads are missing.
+// Not where hooks are set, threads are missing or the process has one processor to run on.
 void consoleWriteBehind();
 
 // Waits until every write handed on has been made; a failed one ends the process as a failed

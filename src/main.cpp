@@ -123,7 +123,7 @@ namespace {
 
 // Programs this large have their output written by a second thread while they run: a thread
 // costs tens of microseconds to start, which is nothing beside the run of such a program.
-constexpr std::size_t writeBehindSize = std::size_t{1} << 20;
+constexpr std::size_t writeBehindSize = 256 * 1024;
 
 // The program of the -e texts: each is a line, and the lines are joined as a file's are.
 std::string programOf(const std::vector<std::string>& lines) {

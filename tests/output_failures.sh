@@ -8,10 +8,10 @@ vorn=$1
 source "$(dirname "$0")/checks.sh"
 
 # Blanks that make a program large enough to have its output written by a second thread.
-padding=$(printf '%*s' 1100000 '')
+padding=$(printf '%*s' 300000 '')
 
 # expect NAME STATUS STDERR PROGRAM REDIRECT: runs PROGRAM with standard output sent as REDIRECT,
-# as it is and padded to more than a megabyte.
+# as it is and padded to more than 256 KiB.
 expect() {
     expect_one "$@" ""
     expect_one "$1 (large program)" "$2" "$3" "$4" "$5" "$padding"

@@ -3,6 +3,9 @@
 // side, then waits until half the ring is free, so that neither wakes the other for each record.
 #include "platform/write_behind.h"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +24,14 @@ constexpr std::uint32_t recordSize(std::size_t bytes) {
 }
 
 }  // namespace
+
+bool moreThanOneProcessor() {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed) > 1;
+#endif
+    return sysconf(_SC_NPROCESSORS_ONLN) > 1;
+}
 
 WriteBehind::WriteBehind(Sink sink, std::size_t capacity) : sink_(sink), capacity_(static_cast<std::uint32_t>(capacity)) {
     ring_.reset(new (std::nothrow) char[capacity]);

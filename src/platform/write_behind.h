@@ -14,6 +14,10 @@
 
 namespace vorn {
 
+// Whether this process may run on more than one processor: with one, a writer thread only
+// takes turns with the run, and costs more than it saves.
+bool moreThanOneProcessor();
+
 class WriteBehind {
 public:
     // Makes one write of all of `bytes`; false with errno set when it failed.
