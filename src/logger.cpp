@@ -43,7 +43,7 @@ std::string* logTarget = &logList;
 
 // One write call. On Linux the system call is made directly: glibc's write() is a thread
 // cancellation point, and once the process has a second thread (write-behind) it checks for
-// cancellation around every call, which costs about a tenth of a short write to /dev/null.
+// cancellation around every call, which costs about 5 % of a short write to /dev/null.
 ssize_t writeSome(std::string_view bytes) {
 #if defined(__linux__)
     return ::syscall(SYS_write, STDOUT_FILENO, bytes.data(), bytes.size());
