@@ -27,7 +27,8 @@ const wordColours = StateField.define({
     provide: (field) => EditorView.decorations.from(field),
 });
 
-function offsetOf(doc, [line, column]) {
+// The offset in `doc` of an analysis position: [line, column in UTF-16 units].
+export function offsetOf(doc, [line, column]) {
     const { from, to } = doc.line(Math.min(line + 1, doc.lines));
     return Math.min(from + column, to);
 }

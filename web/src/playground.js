@@ -2,7 +2,7 @@
 // the interpreter's module and shows what the command line would write and its exit status.
 import examples from 'vorn-examples';
 import { EditorSelection } from '@codemirror/state';
-import { analysisTransaction, createEditor, replaceText } from './editor.js';
+import { analysisTransaction, createEditor, offsetOf, replaceText } from './editor.js';
 import { analyseProgram, loadInterpreter, runProgram } from './runner.js';
 import { fragmentFor, readFragment } from './share.js';
 
@@ -49,7 +49,7 @@ function showDiagnostics(view, analysis) {
         where.textContent = `${line + 1}:${column + 1} ${diagnostic.severity}`;
         button.append(where, `${diagnostic.message} [${diagnostic.code}]`);
         button.addEventListener('click', () => {
-            const anchor = Math.min(view.state.doc.line(line + 1).from + column, view.state.doc.length);
+            const anchor = offsetOf(view.state.doc, diagnostic.from);
             view.dispatch({ selection: EditorSelection.cursor(anchor), scrollIntoView: true });
             view.focus();
         });
