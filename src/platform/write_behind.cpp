@@ -118,6 +118,13 @@ void WriteBehind::waitForRoom(std::uint32_t needed) {
 }
 
 void* WriteBehind::drainInThread(void* self) {
+#if defined(__linux__)
+    // While threads share one table of open files, every write takes and drops a reference on
+    // its file; with a copy of its own the writer's writes take the single-threaded path. The
+    // copy holds the same open files, so the writes go where they went, at the same offsets.
+    // Where the copy cannot be made, the shared table serves as before.
+    unshare(CLONE_FILES);
+#endif
     static_cast<WriteBehind*>(self)->drain();
     return nullptr;
 }

@@ -28,7 +28,9 @@ public:
     static constexpr std::size_t defaultCapacity = std::size_t{1} << 20;
 
     // Starts the writing thread. A WriteBehind that could not start one (no threads, no
-    // memory) reports !running() and makes every write in place.
+    // memory) reports !running() and makes every write in place. On Linux the thread keeps a
+    // copy of the table of open files as it is at the start: a sink writes to files opened
+    // before the WriteBehind.
     explicit WriteBehind(Sink sink, std::size_t capacity = defaultCapacity);
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;
