@@ -113,13 +113,27 @@ inline ByteMasks findBytes(const char* block) { return findBytesPlainly(block); 
 // The instructions the faster splitting path needs beyond the x86-64 baseline.
 #define VORN_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
 
-// Whether this processor has them; asked once. Every processor with AVX2 and BMI2 has LZCNT
-// too, which not every compiler can ask about.
+// Whether this processor has them, and the system lets them be used; asked once. The C library
+// has asked the processor already at start-up, so its answers are read where it offers them:
+// the compiler's own way asks again from a constructor that runs in every process, and each of
+// its questions traps to the host in a virtual machine: tens of microseconds at every start.
+// (clang does not take that header's C boolean type in C++ before glibc 2.37.)
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#include <sys/platform/x86.h>
+inline bool hasAvx2Path() {
+    static const bool has = CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) &&
+                            CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(LZCNT) &&
+                            CPU_FEATURE_ACTIVE(POPCNT);
+    return has;
+}
+#else
+// Every processor with AVX2 and BMI2 has LZCNT too, which not every compiler can ask about.
 inline bool hasAvx2Path() {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     return has;
 }
+#endif
 
 namespace detail {
 
