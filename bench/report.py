@@ -95,12 +95,14 @@ def main():
     shapes = {}
     for line in open(os.path.join(results, "shapes.txt")):
         shape, factor, size, peak = line.split()
-        median = load(results, f"shape-{shape}-{factor}")[shape]["median"]
-        shapes.setdefault(shape, {})[float(factor)] = (int(size), median, int(peak))
+        timing = load(results, f"shape-{shape}-{factor}")[shape]
+        shapes.setdefault(shape, {})[float(factor)] = (int(size), timing["median"], timing["min"], int(peak))
     for shape, points in shapes.items():
-        size, t1, m1 = points[1.0]
-        _, t2, m2 = points[2.0]
+        size, t1, fastest1, m1 = points[1.0]
+        _, t2, fastest2, m2 = points[2.0]
         table.add("shapes", f"{shape}: time 2S / S", f"{ms(t1)} at {size / 1e6:.0f} MB", t2 / t1, SHAPE_TIME_TARGET)
+        # The fastest runs show the work itself, where a busy machine slows some runs of a size.
+        table.add("shapes", f"{shape}: time 2S / S of the fastest runs", f"{ms(fastest1)} at S", fastest2 / fastest1)
         table.add("shapes", f"{shape}: memory 2S / S", f"{m1 // 1024} MB at S", m2 / m1, SHAPE_MEMORY_TARGET)
         table.add("shapes", f"{shape}: memory per source byte", "", m1 * 1024 / size)
 
@@ -146,7 +148,7 @@ def main():
         for shape, points in shapes.items():
             f.write(f'"{shape}"\n')
             for factor in sorted(points):
-                size, median, _ = points[factor]
+                size, median, _, _ = points[factor]
                 f.write(f"{size / 1e6:.1f} {median * 1000:.1f}\n")
             f.write("\n\n")
     # An opaque background, so the chart reads the same on light and dark pages.
