@@ -55,13 +55,21 @@ for pad in "" "$padding"; do
 done
 
 # A large program's output arrives whole and in order, one write per printed line, and its
-# exit status is kept.
-awk 'BEGIN { for (i = 1; i <= 30000; i++) { x = sprintf("%*s", i % 50, ""); gsub(/ /, "x", x); printf "print %d; print \"%s\";\n", i, x } }' > "$work/large.vorn"
+# exit status is kept. Every ten-thousandth value is too long for the writer's ring and is
+# written in place, between the writer's writes, into the same file.
+values='BEGIN {
+    big = "x"; while (length(big) < 300000) big = big big; big = substr(big, 1, 300000)
+    for (i = 1; i <= 30000; i++) {
+        x = i % 10000 == 0 ? big : substr(big, 1, i % 50)
+        printf FORMAT, i, x
+    }
+}'
+awk -v FORMAT='print %d; print "%s";\n' "$values" > "$work/large.vorn"
 printf '%s' "$padding" "print print; exit 7;" >> "$work/large.vorn"
 "$vorn" "$work/large.vorn" > "$work/large.out" 2> "$work/err"
 status=$?
 {
-    awk 'BEGIN { for (i = 1; i <= 30000; i++) { x = sprintf("%*s", i % 50, ""); gsub(/ /, "x", x); printf "%d\n%s\n", i, x } }'
+    awk -v FORMAT='%d\n%s\n' "$values"
     printf 'Error: Expected a value after print statement\n'
 } > "$work/large.expected"
 if [ "$status" = 7 ] && cmp -s "$work/large.out" "$work/large.expected" && [ ! -s "$work/err" ]; then
@@ -70,7 +78,9 @@ else
     fail "large program: status $status, $(cmp "$work/large.out" "$work/large.expected" 2>&1), standard error: $(cat "$work/err")"
 fi
 strace -f -qq -e trace=write -e signal=none -o "$work/trace" "$vorn" "$work/large.vorn" > /dev/null
+# One write a line, but a value longer than the console's buffer goes out on its own, and its
+# line end after it: three more.
 writes=$(grep -c 'write(1,' "$work/trace")
-if [ "$writes" = 60001 ]; then pass; else fail "large program: $writes writes for 60001 lines"; fi
+if [ "$writes" = 60004 ]; then pass; else fail "large program: $writes writes for 60001 lines, three of them long"; fi
 
 finish
