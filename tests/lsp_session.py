@@ -3,75 +3,23 @@
 
     lsp_session.py VORN_LS
 """
-import json
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from checks import check, finish  # noqa: E402
+import lsp_client  # noqa: E402
 
 SERVER = sys.argv[1]
 
 
-def frame(message):
-    body = message if isinstance(message, bytes) else json.dumps(message).encode()
-    return b"Content-Length: %d\r\n\r\n" % len(body) + body
-
-
-class Session:
-    def __init__(self):
-        self.process = subprocess.Popen([SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
-        self.next_id = 1
-
-    def send(self, message):
-        self.process.stdin.write(frame(message))
-        self.process.stdin.flush()
-
-    def receive(self):
-        headers = {}
-        while True:
-            line = self.process.stdout.readline()
-            if not line:
-                raise EOFError("the server closed its output")
-            line = line.rstrip(b"\r\n")
-            if not line:
-                break
-            name, value = line.split(b":", 1)
-            headers[name.strip().lower()] = value.strip()
-        return json.loads(self.process.stdout.read(int(headers[b"content-length"])))
-
-    def request(self, method, params=None):
-        request_id = self.next_id
-        self.next_id += 1
-        self.send({"jsonrpc": "2.0", "id": request_id, "method": method, "params": params or {}})
-        while True:
-            message = self.receive()
-            if message.get("id") == request_id:
-                return message
-
-    def notify(self, method, params):
-        self.send({"jsonrpc": "2.0", "method": method, "params": params})
-
-    def diagnostics(self):
-        message = self.receive()
-        assert message["method"] == "textDocument/publishDiagnostics", message
-        return message["params"]["diagnostics"]
-
-    def end(self, timeout=10):
-        self.process.stdin.close()
-        status = self.process.wait(timeout)
-        return status, self.process.stderr.read().decode()
-
-
 def initialized(encodings=None):
-    session = Session()
-    capabilities = {"general": {"positionEncodings": encodings}} if encodings else {}
-    reply = session.request("initialize", {"processId": None, "rootUri": None, "capabilities": capabilities})
-    session.notify("initialized", {})
-    return session, reply["result"]
+    return lsp_client.initialized(SERVER, encodings)
+
+
+def Session():
+    return lsp_client.Session(SERVER)
 
 
 URI = "file:///tmp/demo.vorn"

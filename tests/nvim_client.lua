@@ -38,5 +38,24 @@ if reply and reply.result then
 else
   result:write("no hover\n")
 end
+-- An edit in the middle of a line: the server offers incremental changes, so Neovim sends
+-- only the range it replaced, and the diagnostics must follow the edited text.
+local sync = client.resolved_capabilities and client.resolved_capabilities.text_document_did_change
+  or (client.server_capabilities.textDocumentSync or {}).change
+result:write(string.format("sync %s\n", tostring(sync)))
+vim.api.nvim_buf_set_text(buffer, 0, 6, 0, 10, { "\u{e9}\u{e9} 7xyz" })
+local changed = vim.wait(10000, function()
+  for _, diagnostic in ipairs(vim.diagnostic.get(buffer)) do
+    if diagnostic.lnum == 0 then return true end
+  end
+  return false
+end, 20)
+for _, diagnostic in ipairs(vim.diagnostic.get(buffer)) do
+  if diagnostic.lnum == 0 then
+    result:write(string.format("changed %d:%d %s %s\n", diagnostic.lnum, diagnostic.col,
+      diagnostic.user_data and diagnostic.user_data.lsp and diagnostic.user_data.lsp.code or "?", diagnostic.message))
+  end
+end
+if not changed then result:write("no diagnostics after the edit\n") end
 client.stop()
 finish(0)

@@ -15,4 +15,7 @@ fi
 grep -q '^diagnostic 1:6 partial-number prints 5' "$work/result" && pass || fail "no partial-number diagnostic: $(cat "$work/result")"
 grep -q '^diagnostic 2:5 unsupported-value ' "$work/result" && pass || fail "no unsupported-value diagnostic: $(cat "$work/result")"
 grep -q '^hover .*print writes `31`' "$work/result" && pass || fail "no hover: $(cat "$work/result")"
+grep -qx 'sync 2' "$work/result" && pass || fail "Neovim does not send incremental changes: $(cat "$work/result")"
+# "éé 7xyz" replaced "0x1f": the operand is now the string of the two é, and 7xyz is inert.
+grep -q '^changed 0:11 no-effect ' "$work/result" && pass || fail "no diagnostic after the edit: $(cat "$work/result")"
 finish

@@ -81,17 +81,9 @@ struct Collector {
 };
 
 std::string quoted(std::string_view text) {
-    std::string shown;
-    for (const char byte : text) {
-        if (byte == '\t') {
-            shown += "\\t";
-        } else if (byte == '\r') {
-            shown += "\\r";
-        } else {
-            shown += byte;
-        }
-    }
-    return "`" + shown + "`";
+    std::string shown = "`";
+    shown.append(shownText(text)).push_back('`');
+    return shown;
 }
 
 std::string_view kindName(valtype type) {
@@ -357,6 +349,28 @@ WordClass wordClassOf(const TokenView& token) {
         default:
             return WordClass::punctuation;
     }
+}
+
+std::string shownText(std::string_view text, std::size_t limit) {
+    bool cut = false;
+    if (text.size() > limit) {
+        std::size_t end = limit;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // a continuation byte
+        text = text.substr(0, end);
+        cut = true;
+    }
+    std::string shown;
+    shown.reserve(text.size() + 4);
+    for (const char byte : text) {
+        switch (byte) {
+            case '\t': shown += "\\t"; break;
+            case '\r': shown += "\\r"; break;
+            case '\n': shown += "\\n"; break;
+            default: shown += byte; break;
+        }
+    }
+    if (cut) shown += "\u2026";
+    return shown;
 }
 
 std::string_view severityName(Severity severity) {

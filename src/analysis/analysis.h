@@ -96,6 +96,10 @@ struct Analysis {
 // `fileContents`.
 Analysis analyse(std::string_view fileContents);
 
+// A text as the tools show it: a tab as `\t`, a carriage return as `\r`, a line feed as `\n`;
+// longer than `limit` bytes, cut where a character starts and ended with "…".
+std::string shownText(std::string_view text, std::size_t limit = std::string_view::npos);
+
 // The name of a severity, as the tools print it: "error", "warning" or "hint".
 std::string_view severityName(Severity severity);
 

@@ -49,25 +49,51 @@ LineIndex::LineIndex(std::string_view text, LineEnds ends) : text_(text) {
     lineEnds_.push_back(text.size());
 }
 
-LinePosition LineIndex::position(std::size_t offset, ColumnUnit unit) const {
-    offset = std::min(offset, text_.size());
+std::size_t LineIndex::lineOf(std::size_t offset) const {
     const auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-    const std::size_t line = static_cast<std::size_t>(next - lineStarts_.begin()) - 1;
+    return static_cast<std::size_t>(next - lineStarts_.begin()) - 1;
+}
+
+LinePosition LineIndex::position(std::size_t offset, ColumnUnit unit) const {
+    const std::size_t line = lineOf(std::min(offset, text_.size()));
+    offset = std::min(offset, lineEnds_[line]);
     const std::size_t start = lineStarts_[line];
     const std::size_t column = unit == ColumnUnit::byte ? offset - start : utf16Units(text_.substr(start, offset - start));
     return {line, column};
+}
+
+LinePosition PositionCursor::position(std::size_t offset) {
+    const std::string_view text = lines_.text();
+    offset = std::min(offset, text.size());
+    const std::size_t line = lines_.lineOf(offset);
+    if (unit_ == ColumnUnit::byte || line != at_.line) {
+        at_ = lines_.position(offset, unit_);
+    } else {
+        // On the same line, count only the bytes between, forward or back.
+        const std::size_t from = std::min(offset_, lines_.lineEnd(line));
+        const std::size_t to = std::min(offset, lines_.lineEnd(line));
+        if (to >= from) {
+            at_.column += utf16Units(text.substr(from, to - from));
+        } else {
+            at_.column -= utf16Units(text.substr(to, from - to));
+        }
+    }
+    offset_ = offset;
+    return at_;
 }
 
 std::size_t LineIndex::offset(LinePosition position, ColumnUnit unit) const {
     if (position.line >= lineStarts_.size()) return text_.size();
     const std::size_t start = lineStarts_[position.line];
     const std::size_t end = lineEnd(position.line);
-    if (unit == ColumnUnit::byte) return std::min(start + position.column, end);
+    if (unit == ColumnUnit::byte) return start + std::min(position.column, end - start);
     std::size_t units = 0;
     std::size_t i = start;
-    while (i < end && units < position.column) {
+    while (i < end) {
         const std::size_t length = sequenceLength(text_, i);
-        units += length == 4 ? 2 : 1;
+        const std::size_t width = length == 4 ? 2 : 1;
+        if (units + width > position.column) break;  // a column between two units means their character
+        units += width;
         i += length;
     }
     return std::min(i, end);

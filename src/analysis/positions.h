@@ -26,23 +26,46 @@ class LineIndex {
 public:
     LineIndex(std::string_view text, LineEnds ends);
 
-    // The position of the byte at `offset` (at most the text's size).
+    // The position of the byte at `offset` (at most the text's size). An offset inside a line
+    // end (the LF of a CRLF) is the end of its line: a position never lies past its line.
     LinePosition position(std::size_t offset, ColumnUnit unit) const;
 
     // The byte offset of a position; a column past the end of its line gives the line's end,
-    // a line past the last gives the end of the text.
+    // a line past the last gives the end of the text, and a column between the two UTF-16
+    // units of one character gives that character's start.
     std::size_t offset(LinePosition position, ColumnUnit unit) const;
 
     std::size_t lineCount() const { return lineStarts_.size(); }
+
+    // The line that holds the byte at `offset`.
+    std::size_t lineOf(std::size_t offset) const;
 
     // The byte range of line `line`, without its line end.
     std::size_t lineStart(std::size_t line) const { return lineStarts_[line]; }
     std::size_t lineEnd(std::size_t line) const { return lineEnds_[line]; }
 
+    std::string_view text() const { return text_; }
+
 private:
     std::string_view text_;
     std::vector<std::size_t> lineStarts_;
     std::vector<std::size_t> lineEnds_;
+};
+
+// Converts offsets that come mostly in ascending order in time linear in the text, however
+// long its lines: on the line of the conversion before, it counts only the bytes between the
+// two, where LineIndex::position counts from the line's start.
+class PositionCursor {
+public:
+    PositionCursor(const LineIndex& lines, ColumnUnit unit) : lines_(lines), unit_(unit) {}
+
+    LinePosition position(std::size_t offset);
+
+private:
+    const LineIndex& lines_;
+    ColumnUnit unit_;
+    std::size_t offset_ = 0;  // the offset last converted, and where it stands
+    LinePosition at_;
 };
 
 // The UTF-16 code units that `bytes` stand for: a sequence of four

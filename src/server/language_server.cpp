@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "interpreter.h"
+#include "parser/literal_state.h"
 
 namespace vorn {
 
@@ -18,7 +20,31 @@ constexpr int parseError = -32700;
 constexpr int invalidRequest = -32600;
 constexpr int methodNotFound = -32601;
 constexpr int invalidParams = -32602;
+constexpr int serverNotInitialized = -32002;
 }  // namespace ErrorCode
+
+// Params the server cannot take, with why: a request gets invalid-params, a notification a
+// warning in the client's log, since nothing answers a notification.
+struct InvalidParams {
+    std::string why;
+};
+
+// The protocol's uinteger: a line or character is a whole number from 0 to 2^31 - 1.
+std::size_t uintegerOf(const json& value, std::string_view name) {
+    constexpr std::uint64_t largest = 2147483647;
+    const bool whole = value.is_number_unsigned() || value.is_number_integer();
+    if (!whole || (value.is_number_unsigned() ? value.get<std::uint64_t>() > largest
+                                              : value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > static_cast<std::int64_t>(largest))) {
+        throw InvalidParams{std::string(name) + " must be a whole number from 0 to 2147483647, not " + value.dump()};
+    }
+    return value.get<std::size_t>();
+}
+
+LinePosition positionOf(const json& position) {
+    return {uintegerOf(position.at("line"), "line"), uintegerOf(position.at("character"), "character")};
+}
+
+bool isValidId(const json& id) { return id.is_string() || id.is_number_integer(); }
 
 json response(const json& id, json result) { return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}; }
 
@@ -30,6 +56,10 @@ json notification(const std::string& method, json params) {
     return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
 }
 
+json logWarning(const std::string& text) {
+    return notification("window/logMessage", {{"type", 2}, {"message", "vorn-ls: " + text}});
+}
+
 // The semantic token legend: the index of each name is its number on the wire, in the order
 // of WordClass.
 constexpr std::array<std::string_view, 5> tokenTypes = {"keyword", "number", "string", "operator", "enumMember"};
@@ -39,8 +69,8 @@ int tokenTypeOf(const TokenView& token) { return static_cast<int>(wordClassOf(to
 
 std::string describe(const AnalysedWord& word) {
     const TokenView& token = word.token;
-    std::string text = "`";
-    text.append(word.bytes).append("`: ");
+    constexpr std::size_t limit = LanguageServer::maxShownBytes;
+    std::string text = "`" + shownText(word.bytes, limit) + "`: ";
     if (token.keyword != VALUE) {
         text += "keyword";
     } else {
@@ -63,7 +93,7 @@ std::string describe(const AnalysedWord& word) {
         case WordRole::operand:
             if (const std::optional<std::string_view> printed = printedText(token, scratch);
                 printed && token.keyword == VALUE) {
-                text += "\n\nprint writes `" + std::string(*printed) + "`";
+                text += "\n\nprint writes `" + shownText(*printed, limit) + "`";
             }
             break;
         case WordRole::inert:
@@ -80,59 +110,99 @@ LanguageServer::Document::Document(std::string contents)
     : text(std::move(contents)), analysis(analyse(text)), lines(text, LineEnds::any) {}
 
 std::vector<json> LanguageServer::handle(const std::string& body) {
+    // Values nested too deep are dropped as they are read, and noted: in the id, or elsewhere.
+    std::string member;  // the member of the message being read
+    bool tooDeep = false;
+    bool idTooDeep = false;
+    const json::parser_callback_t limit = [&](int depth, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::key && depth == 1) member = parsed.get<std::string>();
+        const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+        if (!opens || depth < maxNesting) return true;
+        idTooDeep = idTooDeep || (!tooDeep && member == "id");
+        tooDeep = true;
+        return false;
+    };
     json message;
     try {
-        message = json::parse(body);
+        message = json::parse(body, limit);
     } catch (const json::exception& error) {
         // Not only syntax: a number too large for a double is refused here too.
         return {errorResponse(nullptr, ErrorCode::parseError, std::string("malformed JSON: ") + error.what())};
     }
-    try {
-        return dispatch(message);
-    } catch (const json::exception& error) {
-        const json id = message.is_object() && message.contains("id") ? message["id"] : json(nullptr);
-        if (!message.is_object() || !message.contains("id")) return {};
-        return {errorResponse(id, ErrorCode::invalidParams, std::string("invalid params: ") + error.what())};
-    }
+    if (idTooDeep) return {errorResponse(nullptr, ErrorCode::invalidRequest, "the id is no integer or string")};
+    return dispatch(message, tooDeep);
 }
 
-std::vector<json> LanguageServer::dispatch(const json& message) {
-    if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
-        const json id = message.is_object() && message.contains("id") ? message["id"] : json(nullptr);
+std::vector<json> LanguageServer::dispatch(const json& message, bool tooDeep) {
+    static const json none;
+    static const json noParams = json::object();
+    if (!message.is_object()) return {errorResponse(nullptr, ErrorCode::invalidRequest, "not a request or a notification")};
+    const auto idField = message.find("id");
+    const bool isRequest = idField != message.end();
+    if (isRequest && !isValidId(*idField)) {
+        // Echoed exactly or not at all: a number with a fraction, or too large for an integer, is no id.
+        return {errorResponse(nullptr, ErrorCode::invalidRequest, "the id is no integer or string")};
+    }
+    const json& id = isRequest ? *idField : none;
+    if (tooDeep) {
+        if (!isRequest) return {};
+        return {errorResponse(id, ErrorCode::invalidRequest,
+                              "values nested more than " + std::to_string(maxNesting) + " deep")};
+    }
+    const auto methodField = message.find("method");
+    if (methodField == message.end() || !methodField->is_string()) {
         return {errorResponse(id, ErrorCode::invalidRequest, "not a request or a notification")};
     }
-    const std::string method = message["method"];
-    const json params = message.value("params", json::object());
-    const bool isRequest = message.contains("id");
-    const json id = isRequest ? message["id"] : json(nullptr);
+    const std::string& method = methodField->get_ref<const std::string&>();
+    const auto paramsField = message.find("params");
+    const json& params = paramsField == message.end() ? noParams : *paramsField;
 
     if (method == "exit") {
-        exitStatus_ = shutDown_ ? 0 : 1;
+        exitStatus_ = stage_ == Stage::shutDown ? 0 : 1;
         return {};
     }
-    if (shutDown_ && isRequest) return {errorResponse(id, ErrorCode::invalidRequest, "the server is shutting down")};
-
-    if (isRequest) {
-        if (method == "initialize") return {response(id, initialize(params))};
-        if (method == "shutdown") {
-            shutDown_ = true;
-            return {response(id, nullptr)};
-        }
-        if (method == "textDocument/hover") return {response(id, hover(params))};
-        if (method == "textDocument/semanticTokens/full") return {response(id, semanticTokens(params))};
-        if (method == "textDocument/documentSymbol") return {response(id, documentSymbols(params))};
-        if (method == "textDocument/completion") return {response(id, completion())};
-        return {errorResponse(id, ErrorCode::methodNotFound, "unknown method: " + method)};
+    std::string why;
+    try {
+        return isRequest ? request(method, id, params) : notice(method, params);
+    } catch (const InvalidParams& error) {
+        why = error.why;
+    } catch (const json::exception& error) {
+        why = error.what();
     }
+    if (isRequest) return {errorResponse(id, ErrorCode::invalidParams, "invalid params: " + why)};
+    return {logWarning(method + " is ignored: its params are invalid: " + why)};
+}
+
+std::vector<json> LanguageServer::request(const std::string& method, const json& id, const json& params) {
+    if (stage_ == Stage::shutDown) return {errorResponse(id, ErrorCode::invalidRequest, "the server is shutting down")};
+    if (method == "initialize") {
+        if (stage_ != Stage::starting) return {errorResponse(id, ErrorCode::invalidRequest, "initialize was sent already")};
+        json result = initialize(params);
+        stage_ = Stage::running;
+        return {response(id, std::move(result))};
+    }
+    if (stage_ == Stage::starting) {
+        return {errorResponse(id, ErrorCode::serverNotInitialized, "the server is not initialized yet")};
+    }
+    if (method == "shutdown") {
+        stage_ = Stage::shutDown;
+        return {response(id, nullptr)};
+    }
+    if (method == "textDocument/hover") return {response(id, hover(params))};
+    if (method == "textDocument/semanticTokens/full") return {response(id, semanticTokens(params))};
+    if (method == "textDocument/documentSymbol") return {response(id, documentSymbols(params))};
+    if (method == "textDocument/completion") return {response(id, completion(params))};
+    return {errorResponse(id, ErrorCode::methodNotFound, "unknown method: " + method)};
+}
+
+std::vector<json> LanguageServer::notice(const std::string& method, const json& params) {
+    // Before initialize and after shutdown only exit counts.
+    if (stage_ != Stage::running) return {};
     if (method == "textDocument/didOpen") {
         const json& document = params.at("textDocument");
         return open(document.at("uri"), document.at("text"));
     }
-    if (method == "textDocument/didChange") {
-        const json& changes = params.at("contentChanges");
-        if (changes.empty()) return {};
-        return open(params.at("textDocument").at("uri"), changes.back().at("text"));
-    }
+    if (method == "textDocument/didChange") return change(params);
     if (method == "textDocument/didClose") {
         const std::string uri = params.at("textDocument").at("uri");
         documents_.erase(uri);
@@ -151,7 +221,7 @@ json LanguageServer::initialize(const json& params) {
     for (const std::string_view modifier : tokenModifiers) modifiers.push_back(modifier);
     return {{"capabilities",
              {{"positionEncoding", unit_ == ColumnUnit::byte ? "utf-8" : "utf-16"},
-              {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
+              {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
               {"hoverProvider", true},
               {"documentSymbolProvider", true},
               {"completionProvider", json::object()},
@@ -165,9 +235,35 @@ std::vector<json> LanguageServer::open(const std::string& uri, std::string text)
     return {publish(uri)};
 }
 
-json LanguageServer::rangeOf(const Document& document, ByteRange range) const {
-    const LinePosition start = document.lines.position(range.begin, unit_);
-    const LinePosition end = document.lines.position(range.end, unit_);
+// Each change replaces its range, in the position encoding agreed on, or the whole text; they
+// apply in order, to the text the change before left. A change that cannot apply drops them all.
+std::vector<json> LanguageServer::change(const json& params) {
+    const json& changes = params.at("contentChanges");
+    if (!changes.is_array()) throw InvalidParams{"contentChanges must be an array"};
+    const std::string uri = params.at("textDocument").at("uri");
+    const auto found = documents_.find(uri);
+    if (found == documents_.end()) return {logWarning("a change to " + uri + ", which is not open, is ignored")};
+    if (changes.empty()) return {};
+    std::string text = found->second->text;
+    for (const json& edit : changes) {
+        const std::string& replacement = edit.at("text").get_ref<const std::string&>();
+        const auto range = edit.find("range");
+        if (range == edit.end()) {
+            text = replacement;
+            continue;
+        }
+        const LineIndex lines(text, LineEnds::any);
+        const std::size_t begin = lines.offset(positionOf(range->at("start")), unit_);
+        const std::size_t end = lines.offset(positionOf(range->at("end")), unit_);
+        if (end < begin) throw InvalidParams{"a change whose range ends before it starts"};
+        text.replace(begin, end - begin, replacement);
+    }
+    return open(uri, std::move(text));
+}
+
+json LanguageServer::rangeOf(PositionCursor& cursor, ByteRange range) const {
+    const LinePosition start = cursor.position(range.begin);
+    const LinePosition end = cursor.position(range.end);
     return {{"start", {{"line", start.line}, {"character", start.column}}},
             {"end", {{"line", end.line}, {"character", end.column}}}};
 }
@@ -175,10 +271,12 @@ json LanguageServer::rangeOf(const Document& document, ByteRange range) const {
 json LanguageServer::publish(const std::string& uri) const {
     const Document& document = *documents_.at(uri);
     const std::vector<Diagnostic>& found = document.analysis.diagnostics;
+    // Diagnostics come in the order of their starts: the cursor takes each in its turn.
+    PositionCursor cursor(document.lines, unit_);
     json diagnostics = json::array();
     for (std::size_t i = 0; i < found.size() && i < maxDiagnostics; ++i) {
         const Diagnostic& diagnostic = found[i];
-        json item = {{"range", rangeOf(document, diagnostic.range)},
+        json item = {{"range", rangeOf(cursor, diagnostic.range)},
                      {"severity", diagnostic.severity == Severity::error     ? 1
                                   : diagnostic.severity == Severity::warning ? 2
                                                                              : 4},
@@ -190,7 +288,7 @@ json LanguageServer::publish(const std::string& uri) const {
     }
     if (found.size() > maxDiagnostics) {
         const std::size_t more = found.size() - maxDiagnostics;
-        diagnostics.push_back({{"range", rangeOf(document, found[maxDiagnostics].range)},
+        diagnostics.push_back({{"range", rangeOf(cursor, found[maxDiagnostics].range)},
                                {"severity", 3},
                                {"code", "too-many"},
                                {"source", "vorn"},
@@ -204,16 +302,24 @@ const LanguageServer::Document* LanguageServer::find(const json& params) const {
     return found == documents_.end() ? nullptr : found->second.get();
 }
 
+std::optional<std::size_t> LanguageServer::offsetOf(const Document& document, const json& position) const {
+    const LinePosition at = positionOf(position);
+    if (at.line >= document.lines.lineCount()) return std::nullopt;
+    return document.lines.offset(at, unit_);
+}
+
 json LanguageServer::hover(const json& params) const {
+    positionOf(params.at("position"));
     const Document* document = find(params);
     if (document == nullptr) return nullptr;
-    const json& at = params.at("position");
-    const std::size_t offset = document->lines.offset({at.at("line"), at.at("character")}, unit_);
+    const std::optional<std::size_t> offset = offsetOf(*document, params.at("position"));
+    if (!offset) return nullptr;
     const std::vector<AnalysedWord>& words = document->analysis.words;
-    const auto word = std::upper_bound(words.begin(), words.end(), offset,
+    const auto word = std::upper_bound(words.begin(), words.end(), *offset,
                                        [](std::size_t position, const AnalysedWord& w) { return position < w.range.end; });
-    if (word == words.end() || offset < word->range.begin) return nullptr;
-    return {{"contents", {{"kind", "markdown"}, {"value", describe(*word)}}}, {"range", rangeOf(*document, word->range)}};
+    if (word == words.end() || *offset < word->range.begin) return nullptr;
+    PositionCursor cursor(document->lines, unit_);
+    return {{"contents", {{"kind", "markdown"}, {"value", describe(*word)}}}, {"range", rangeOf(cursor, word->range)}};
 }
 
 json LanguageServer::semanticTokens(const json& params) const {
@@ -222,18 +328,18 @@ json LanguageServer::semanticTokens(const json& params) const {
     if (document == nullptr) return {{"data", data}};
     LinePosition previous;
     const LineIndex& lines = document->lines;
+    PositionCursor cursor(lines, unit_);
     for (const AnalysedWord& word : document->analysis.words) {
         const int type = tokenTypeOf(word.token);
         const int modifiers = word.role == WordRole::inert || !word.reachable ? 1 : 0;
         // One token for each line the word touches, without the line ends.
-        const LinePosition first = lines.position(word.range.begin, ColumnUnit::byte);
-        const LinePosition last = lines.position(word.range.end, ColumnUnit::byte);
-        for (std::size_t line = first.line; line <= last.line; ++line) {
+        const std::size_t lastLine = lines.lineOf(word.range.end);
+        for (std::size_t line = lines.lineOf(word.range.begin); line <= lastLine; ++line) {
             const std::size_t begin = std::max(word.range.begin, lines.lineStart(line));
             const std::size_t end = std::min(word.range.end, lines.lineEnd(line));
             if (begin >= end) continue;
-            const LinePosition start = lines.position(begin, unit_);
-            const LinePosition stop = lines.position(end, unit_);
+            const LinePosition start = cursor.position(begin);
+            const LinePosition stop = cursor.position(end);
             const std::size_t deltaLine = start.line - previous.line;
             const std::size_t deltaStart = deltaLine == 0 ? start.column - previous.column : start.column;
             for (const std::size_t value : {deltaLine, deltaStart, stop.column - start.column,
@@ -251,25 +357,44 @@ json LanguageServer::documentSymbols(const json& params) const {
     json symbols = json::array();
     if (document == nullptr) return symbols;
     const Analysis& analysis = document->analysis;
+    PositionCursor cursor(document->lines, unit_);
     for (const AnalysedStatement& statement : analysis.statements) {
         if (statement.wordCount == 0) continue;
         std::string name;
-        for (std::size_t i = statement.firstWord; i < statement.firstWord + statement.wordCount && name.size() < 60; ++i) {
+        for (std::size_t i = statement.firstWord; i < statement.firstWord + statement.wordCount && name.size() <= maxShownBytes; ++i) {
             if (!name.empty()) name += ' ';
-            name += analysis.words[i].bytes;
+            name += analysis.words[i].bytes.substr(0, maxShownBytes + 1);
         }
-        const json range = rangeOf(*document, statement.range);
         const AnalysedWord& first = analysis.words[statement.firstWord];
-        symbols.push_back({{"name", name},
+        // In ascending order, for the cursor: the statement and its first word start together.
+        const json selection = rangeOf(cursor, first.range);
+        const LinePosition end = cursor.position(statement.range.end);
+        json range = selection;
+        range["end"] = {{"line", end.line}, {"character", end.column}};
+        symbols.push_back({{"name", shownText(name, maxShownBytes)},
                            {"kind", first.role == WordRole::statement ? 12 : 13},
-                           {"range", range},
-                           {"selectionRange", rangeOf(*document, first.range)}});
+                           {"range", std::move(range)},
+                           {"selectionRange", selection}});
     }
     return symbols;
 }
 
-json LanguageServer::completion() const {
+// The keywords, except where the cursor stands inside a literal, which they would only extend.
+json LanguageServer::completion(const json& params) const {
     json items = json::array();
+    positionOf(params.at("position"));
+    if (const Document* document = find(params)) {
+        const std::optional<std::size_t> offset = offsetOf(*document, params.at("position"));
+        if (!offset) return items;
+        const std::vector<AnalysedWord>& words = document->analysis.words;
+        const auto word = std::lower_bound(words.begin(), words.end(), *offset,
+                                           [](const AnalysedWord& w, std::size_t position) { return w.range.end < position; });
+        if (word != words.end() && word->range.begin < *offset) {
+            LiteralState state;
+            for (std::size_t at = word->range.begin; at < *offset; ++at) state.take(document->text[at]);
+            if (state.inString) return items;
+        }
+    }
     for (const std::string_view word : {"print", "exit", "fun", "return", "int", "true", "false"}) {
         items.push_back({{"label", word}, {"kind", word == "true" || word == "false" ? 12 : 14}});
     }

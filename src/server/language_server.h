@@ -19,9 +19,17 @@ public:
     // At most this many diagnostics go out in one publish; one more says how many were left.
     static constexpr std::size_t maxDiagnostics = 1000;
 
+    // Arrays and objects nested deeper than this make a message invalid: no method takes such
+    // values, and copying or answering them would cost a stack frame a level.
+    static constexpr int maxNesting = 64;
+
+    // Hovers and symbol names show at most this many bytes of a word or statement.
+    static constexpr std::size_t maxShownBytes = 80;
+
     // The messages to send for one message received, whose body is `body`: responses and
-    // notifications, in order. Malformed JSON gets a parse error, an unknown request a
-    // method-not-found error; an unknown notification gets nothing.
+    // notifications, in order. Malformed JSON gets a parse error, an invalid message an
+    // invalid-request error, an unknown request a method-not-found error; an unknown
+    // notification gets nothing.
     std::vector<nlohmann::json> handle(const std::string& body);
 
     // Set once the client has sent exit: the status the process should end with (0 after a
@@ -36,21 +44,28 @@ private:
         Document(std::string contents);
     };
 
-    std::vector<nlohmann::json> dispatch(const nlohmann::json& message);
+    enum class Stage { starting, running, shutDown };
+
+    std::vector<nlohmann::json> dispatch(const nlohmann::json& message, bool tooDeep);
+    std::vector<nlohmann::json> request(const std::string& method, const nlohmann::json& id, const nlohmann::json& params);
+    std::vector<nlohmann::json> notice(const std::string& method, const nlohmann::json& params);
     nlohmann::json initialize(const nlohmann::json& params);
     std::vector<nlohmann::json> open(const std::string& uri, std::string text);
+    std::vector<nlohmann::json> change(const nlohmann::json& params);
     nlohmann::json publish(const std::string& uri) const;
     nlohmann::json hover(const nlohmann::json& params) const;
     nlohmann::json semanticTokens(const nlohmann::json& params) const;
     nlohmann::json documentSymbols(const nlohmann::json& params) const;
-    nlohmann::json completion() const;
+    nlohmann::json completion(const nlohmann::json& params) const;
 
     const Document* find(const nlohmann::json& params) const;
-    nlohmann::json rangeOf(const Document& document, ByteRange range) const;
+    // The byte offset of a request's position; nullopt for a line past the document's end.
+    std::optional<std::size_t> offsetOf(const Document& document, const nlohmann::json& position) const;
+    nlohmann::json rangeOf(PositionCursor& cursor, ByteRange range) const;
 
     std::map<std::string, std::unique_ptr<Document>> documents_;
     ColumnUnit unit_ = ColumnUnit::utf16;
-    bool shutDown_ = false;
+    Stage stage_ = Stage::starting;
     std::optional<int> exitStatus_;
 };
 

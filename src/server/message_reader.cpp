@@ -78,11 +78,17 @@ MessageReader::Status MessageReader::next(std::string& body, std::string& proble
         const std::string_view name = trimmed(std::string_view(line).substr(0, colon));
         const std::string_view value = trimmed(std::string_view(line).substr(colon + 1));
         if (equalsIgnoringCase(name, "Content-Length")) {
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
-            if (error != std::errc{} || end != value.data() + value.size() || length > maxBody) {
+            std::size_t stated = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), stated);
+            if (error != std::errc{} || end != value.data() + value.size() || stated > maxBody) {
                 problem = "a Content-Length that is no size: " + std::string(value.substr(0, 40));
                 return Status::brokenHeader;
             }
+            if (haveLength && stated != length) {
+                problem = "two Content-Length headers that disagree";
+                return Status::brokenHeader;
+            }
+            length = stated;
             haveLength = true;
         }
     }

@@ -228,9 +228,51 @@ TEST(LineIndex, CountsLinesAsAskedAndColumnsInEitherUnit) {
         EXPECT_EQ(editor.offset(row.editorUnits, ColumnUnit::utf16), row.offset);
         EXPECT_EQ(run.offset(row.runBytes, ColumnUnit::byte), row.offset);
     }
-    // Past the end of a line, or of the text, positions clamp.
+    // Past the end of a line, or of the text, positions clamp; the LF of a CRLF is its line's end.
     EXPECT_EQ(editor.offset({0, 99}, ColumnUnit::utf16), 1u);
+    EXPECT_EQ(editor.offset({0, 99}, ColumnUnit::byte), 1u);
     EXPECT_EQ(editor.offset({99, 0}, ColumnUnit::byte), text.size());
+    EXPECT_EQ(editor.position(2, ColumnUnit::utf16).line, 0u);
+    EXPECT_EQ(editor.position(2, ColumnUnit::utf16).column, 1u);
+}
+
+TEST(LineIndex, CountsEachLengthOfUtf8Sequence) {
+    // Two bytes and one unit, three bytes and one unit, four bytes and two units.
+    const std::string text = "a" "\xdf\x80" "b" "\xe2\x82\xac" "c" "\xf0\x9f\x98\x80" "d";
+    const LineIndex lines(text, LineEnds::any);
+    struct Row {
+        char after;
+        std::size_t units;
+    };
+    for (const Row row : {Row{'a', 0}, Row{'b', 2}, Row{'c', 4}, Row{'d', 7}}) {
+        SCOPED_TRACE(row.after);
+        const std::size_t at = text.find(row.after);
+        EXPECT_EQ(lines.position(at, ColumnUnit::utf16).column, row.units);
+        EXPECT_EQ(lines.offset({0, row.units}, ColumnUnit::utf16), at);
+    }
+    // Between the emoji's two units: the emoji's own start.
+    EXPECT_EQ(lines.offset({0, 6}, ColumnUnit::utf16), text.find('\xf0'));
+}
+
+// The cursor that the server walks documents with gives what LineIndex gives, in any order.
+TEST(PositionCursor, AgreesWithTheLineIndex) {
+    const std::string text = "print \"\xc3\xa9\xf0\x9f\x98\x80\"; x\r\ny\xe2\x82\xac z\rw \xff end";
+    const LineIndex lines(text, LineEnds::any);
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i <= text.size(); ++i) offsets.push_back(i);
+    for (std::size_t i = 0; i <= text.size(); i += 3) offsets.push_back(text.size() - i);  // and backwards
+    offsets.push_back(text.size() + 5);
+    for (const ColumnUnit unit : {ColumnUnit::utf16, ColumnUnit::byte}) {
+        PositionCursor cursor(lines, unit);
+        for (const std::size_t offset : offsets) {
+            if (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) continue;
+            SCOPED_TRACE(offset);
+            const LinePosition want = lines.position(offset, unit);
+            const LinePosition got = cursor.position(offset);
+            EXPECT_EQ(got.line, want.line);
+            EXPECT_EQ(got.column, want.column);
+        }
+    }
 }
 
 }  // namespace

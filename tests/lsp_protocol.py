@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""vorn-ls against the protocol's rules, in tables: answers on a document, refusals of invalid
+messages, positions and ids at their limits, the server's stages, ranged changes, framing, and
+inputs built to exhaust it (deep nesting, one long line, one huge word).
+
+    lsp_protocol.py VORN_LS
+"""
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import check, finish  # noqa: E402
+from lsp_client import Session, frame, initialized  # noqa: E402
+
+SERVER = sys.argv[1]
+URI = "file:///tmp/protocol.vorn"
+
+
+def opened(text, encodings=None):
+    session, result = initialized(SERVER, encodings)
+    session.notify("textDocument/didOpen", {"textDocument": {"uri": URI, "languageId": "vorn", "version": 1, "text": text}})
+    return session, session.diagnostics(), result
+
+
+def at(line, character):
+    return {"textDocument": {"uri": URI}, "position": {"line": line, "character": character}}
+
+
+def messages_before_reply(session, method, params):
+    """Everything the server sends up to the reply to one more request, and that reply."""
+    request_id = session.next_id
+    session.next_id += 1
+    session.send({"jsonrpc": "2.0", "id": request_id, "method": method, "params": params})
+    before = []
+    while True:
+        message = session.receive()
+        if "method" not in message and message.get("id") == request_id:
+            return before, message
+        before.append(message)
+
+
+def stop(session):
+    session.request("shutdown")
+    session.notify("exit", {})
+    return session.process.wait(10)
+
+
+def line_lengths(text):
+    return [len(line.encode("utf-16-le")) // 2 for line in text.replace("\r\n", "\n").replace("\r", "\n").split("\n")]
+
+
+# Answers on a document: (name, text, method, params, what the result must satisfy).
+big_literal = 'print "' + "x" * 2_000_000 + '";'
+answers = [
+    ("hover of print", "print 1;", "textDocument/hover", at(0, 1),
+     lambda r: "keyword" in r["contents"]["value"] and "prints the word after it" in r["contents"]["value"]),
+    ("hover at the second UTF-16 unit of an emoji", "print a\U0001F600;", "textDocument/hover", at(0, 8),
+     lambda r: r is not None and "a\U0001F600" in r["contents"]["value"]),
+    ("hover on a line past the end", "print 1;", "textDocument/hover", at(5, 0), lambda r: r is None),
+    ("hover at the largest character", "print 1;", "textDocument/hover", at(0, 2147483647), lambda r: r is None),
+    ("hover on a huge literal is short", big_literal, "textDocument/hover", at(0, 10),
+     lambda r: len(json.dumps(r)) < 1000 and "\u2026" in r["contents"]["value"]),
+    ("a symbol of a huge statement is short", big_literal, "textDocument/documentSymbol", {"textDocument": {"uri": URI}},
+     lambda r: len(r) == 1 and len(r[0]["name"]) <= 90 and r[0]["name"].endswith("\u2026")),
+    ("control bytes in symbol names", "print\t1 x\r;", "textDocument/documentSymbol", {"textDocument": {"uri": URI}},
+     lambda r: [s["name"] for s in r] == ["print\\t1 x\\r"]),
+    ("no symbol for an empty statement", ";print 1;", "textDocument/documentSymbol", {"textDocument": {"uri": URI}},
+     lambda r: [s["name"] for s in r] == ["print 1"]),
+    ("a symbol names its whole statement, selected at its first word", "print 1 2 3;", "textDocument/documentSymbol",
+     {"textDocument": {"uri": URI}},
+     lambda r: r[0]["name"] == "print 1 2 3" and r[0]["kind"] == 12
+     and r[0]["range"] == {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 12}}
+     and r[0]["selectionRange"] == {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 5}}),
+    ("completion kinds", "print 1;", "textDocument/completion", at(0, 0),
+     lambda r: {i["label"]: i["kind"] for i in r} == {"print": 14, "exit": 14, "fun": 14, "return": 14, "int": 14,
+                                                       "true": 12, "false": 12}),
+    ("no completion inside a literal", 'print "ab', "textDocument/completion", at(0, 9), lambda r: r == []),
+    ("no completion inside a literal, past the line's end", 'print "ab\nx', "textDocument/completion", at(0, 99),
+     lambda r: r == []),
+    ("completion after a closed literal", 'print "ab" ', "textDocument/completion", at(0, 11), lambda r: len(r) == 7),
+    ("no completion on a line past the end", "print 1;", "textDocument/completion", at(3, 0), lambda r: r == []),
+]
+for name, text, method, params, wanted in answers:
+    session, _, _ = opened(text)
+    reply = session.request(method, params)
+    shown = json.dumps(reply)[:300]
+    check(name, "result" in reply and wanted(reply["result"]), shown)
+    stop(session)
+
+# The initialize result: the legend, full semantic tokens, incremental changes.
+session, _, capabilities = opened("print 1;")
+capabilities = capabilities["capabilities"]
+check("the inert modifier in the legend", capabilities["semanticTokensProvider"]["legend"]["tokenModifiers"] == ["inert"],
+      capabilities)
+check("full semantic tokens", capabilities["semanticTokensProvider"]["full"] is True, capabilities)
+check("incremental changes", capabilities["textDocumentSync"] == {"openClose": True, "change": 2}, capabilities)
+session.notify("textDocument/didClose", {"textDocument": {"uri": URI}})
+check("cleared on close", session.diagnostics() == [])
+reply = session.request("textDocument/hover", at(0, 1))
+check("hover null after didClose", reply["result"] is None, reply)
+stop(session)
+
+# Diagnostics: severities, tags, the cap, and ranges that lie inside their lines.
+diagnostic_cases = [
+    ("a hint has severity 4 and is tagged unnecessary; a warning is not", "print 5abc; x;",
+     lambda d: [(x["code"], x["severity"], x.get("tags")) for x in d] == [("partial-number", 2, None),
+                                                                         ("no-effect", 4, [1])]),
+    ("exactly 1000 diagnostics", "print print;" * 1000, lambda d: len(d) == 1000 and d[-1]["code"] == "missing-value"),
+    ("one more says how many are left", "print print;" * 1001,
+     lambda d: len(d) == 1001 and d[-1]["code"] == "too-many" and d[-1]["severity"] == 3
+     and d[-1]["message"] == "1 more diagnostics are not shown"
+     and d[-1]["range"] == {"start": {"line": 0, "character": 12006}, "end": {"line": 0, "character": 12011}}),
+]
+for name, text, wanted in diagnostic_cases:
+    session, found, _ = opened(text)
+    check(name, wanted(found), json.dumps(found)[-400:])
+    stop(session)
+for text in ("print 1;\r\nprint 2;", "print 1;\r\n", "print 1;\rprint 2;\r", "x\r\n\r\nprint \"a\r\nb\";\r\n"):
+    session, found, _ = opened(text)
+    lengths = line_lengths(text)
+    inside = all(d["range"][end]["line"] < len(lengths) and d["range"][end]["character"] <= lengths[d["range"][end]["line"]]
+                 for d in found for end in ("start", "end"))
+    check(f"ranges inside their lines: {text!r}", found and inside, (lengths, [d["range"] for d in found]))
+    stop(session)
+
+# Invalid requests, answered with the error the protocol names: (name, body, code, id of the answer).
+invalid = [
+    ("an object id", b'{"jsonrpc":"2.0","id":{},"method":"shutdown"}', -32600, None),
+    ("an array id", b'{"jsonrpc":"2.0","id":[1],"method":"shutdown"}', -32600, None),
+    ("a boolean id", b'{"jsonrpc":"2.0","id":true,"method":"shutdown"}', -32600, None),
+    ("a fractional id", b'{"jsonrpc":"2.0","id":1.5,"method":"shutdown"}', -32600, None),
+    ("an id past every integer", b'{"jsonrpc":"2.0","id":18446744073709551616,"method":"shutdown"}', -32600, None),
+    ("a method that is no string", b'{"id":9,"method":5}', -32600, 9),
+    ("hover with empty params", b'{"jsonrpc":"2.0","id":10,"method":"textDocument/hover","params":{}}', -32602, 10),
+    ("an id nested deep", b'{"jsonrpc":"2.0","id":' + b"[" * 200000 + b"]" * 200000 + b',"method":"shutdown"}',
+     -32600, None),
+    ("params nested deep", b'{"jsonrpc":"2.0","id":11,"method":"textDocument/hover","params":{"x":'
+     + b"[" * 200000 + b"]" * 200000 + b"}}", -32600, 11),
+]
+for value in (-1, -5, 1.5, 2147483648, 18446744073709551613, "1e300", '"3"', "null"):
+    for field in ("line", "character"):
+        position = {"line": 0, "character": 0}
+        position[field] = value
+        body = json.dumps({"jsonrpc": "2.0", "id": 12, "method": "textDocument/hover",
+                           "params": {"textDocument": {"uri": URI}, "position": position}})
+        body = body.replace('"1e300"', "1e300").replace('"\\"3\\""', '"3"').replace('"null"', "null")
+        invalid.append((f"{field} {value}", body.encode(), -32602, 12))
+session, _, _ = opened("print 1;\nprint 2;")
+for name, body, code, reply_id in invalid:
+    session.send(body)
+    reply = session.receive()
+    check(f"{name}: error {code}", reply.get("error", {}).get("code") == code and reply.get("id", "absent") == reply_id,
+          json.dumps(reply)[:300])
+# Ids come back exactly as they were sent.
+for raw_id in (b"18446744073709551615", b"-9223372036854775808", b'"abc"', b"0"):
+    session.send(b'{"jsonrpc":"2.0","id":' + raw_id + b',"method":"textDocument/hover","params":'
+                 + json.dumps(at(0, 1)).encode() + b"}")
+    reply = session.receive()
+    check(f"id {raw_id.decode()} echoed exactly", b'"id":' + raw_id in session.last_raw and "result" in reply,
+          session.last_raw[:200])
+# Notifications the server cannot take get no reply, and a warning in the client's log where they were meant.
+notifications = [
+    ("a deep notification", b'{"jsonrpc":"2.0","method":"custom/x","params":' + b"[" * 200000 + b"]" * 200000 + b"}",
+     []),
+    ("didOpen with empty params", b'{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{}}', ["window/logMessage"]),
+    ("contentChanges that are no array", json.dumps({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+        "textDocument": {"uri": URI, "version": 2}, "contentChanges": {"text": "x"}}}).encode(), ["window/logMessage"]),
+    ("a change of a document never opened", json.dumps({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+        "textDocument": {"uri": "file:///never", "version": 2}, "contentChanges": [{"text": "x"}]}}).encode(),
+     ["window/logMessage"]),
+    ("no changes", json.dumps({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+        "textDocument": {"uri": URI, "version": 2}, "contentChanges": []}}).encode(), []),
+]
+for name, body, wanted in notifications:
+    session.send(body)
+    before, reply = messages_before_reply(session, "textDocument/hover", at(0, 1))
+    check(f"{name}: no reply", [m.get("method") for m in before] == wanted and "result" in reply,
+          json.dumps(before)[:300])
+    if wanted:
+        check(f"{name}: a warning", all(m["params"]["type"] == 2 for m in before), before)
+reply = session.request("textDocument/hover", at(0, 1))
+check("still serving after all that", "keyword" in reply["result"]["contents"]["value"], reply)
+stop(session)
+
+# The stages: nothing before initialize, one initialize, nothing but exit after shutdown.
+session = Session(SERVER)
+reply = session.request("textDocument/hover", at(0, 1))
+check("a request before initialize: -32002", reply.get("error", {}).get("code") == -32002, reply)
+session.notify("textDocument/didOpen", {"textDocument": {"uri": URI, "languageId": "vorn", "version": 1, "text": "print 5abc;"}})
+reply = session.request("initialize", {"processId": None, "capabilities": {}, "initializationOptions": {
+    "deep": json.loads("[" * 60 + "]" * 60)}})
+check("initialize after an early notification, nested but within bounds", "result" in reply, reply)
+reply = session.request("initialize", {"processId": None, "capabilities": {}})
+check("a second initialize is an error", reply.get("error", {}).get("code") == -32600, reply)
+reply = session.request("textDocument/hover", at(0, 7))
+check("a notification before initialize was dropped", reply.get("result", "absent") is None, reply)
+session.request("shutdown")
+session.notify("textDocument/didOpen", {"textDocument": {"uri": URI, "languageId": "vorn", "version": 1, "text": "print 5abc;"}})
+before, reply = messages_before_reply(session, "textDocument/hover", at(0, 7))
+check("after shutdown: no publish, and requests refused", before == [] and reply["error"]["code"] == -32600, (before, reply))
+session.notify("exit", {})
+check("exit after shutdown", session.process.wait(10) == 0)
+
+session = Session(SERVER)
+session.send(b'{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":' + b"[" * 200000 + b"]" * 200000 + b"}}")
+reply = session.receive()
+check("a deep initialize is refused", reply["error"]["code"] == -32600 and reply["id"] == 1, reply)
+reply = session.request("initialize", {"processId": None, "capabilities": {}})
+check("and a sound one then taken", "result" in reply, reply)
+stop(session)
+
+# Ranged changes, in the position encoding agreed on, applied in order.
+change_cases = [
+    # (name, encodings, text, changes, the text's diagnostics afterwards as (code, line, character))
+    ("a ranged change", None, "print 1;\nprint 2;", [((1, 6), (1, 7), "5abc")], [("partial-number", 1, 6)]),
+    ("UTF-16 columns", None, 'print "\u00e9"; x;', [((0, 11), (0, 12), "print 5abc")], [("partial-number", 0, 17)]),
+    ("UTF-8 columns", ["utf-8"], 'print "\u00e9"; x;', [((0, 12), (0, 13), "print 5abc")], [("partial-number", 0, 18)]),
+    ("past the line's end", None, "print 1\nx;", [((0, 99), (0, 99), "abc")], [("partial-number", 0, 6),
+                                                                              ("joined-words", 0, 6)]),
+    ("changes in order, then a whole text", None, "x;", [((0, 0), (0, 0), "print 1; "), ((0, 9), (0, 10), "5abc"),
+                                                         (None, None, "print 7abc;")], [("partial-number", 0, 6)]),
+]
+for name, encodings, text, changes, wanted in change_cases:
+    session, _, _ = opened(text, encodings)
+    edits = [{"text": new} if start is None else
+             {"range": {"start": {"line": start[0], "character": start[1]}, "end": {"line": end[0], "character": end[1]}},
+              "text": new} for start, end, new in changes]
+    session.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2}, "contentChanges": edits})
+    found = session.diagnostics()
+    got = [(d["code"], d["range"]["start"]["line"], d["range"]["start"]["character"]) for d in found if d["severity"] != 4]
+    check(f"{name}: diagnostics of the changed text", got == wanted, got)
+    stop(session)
+
+# One long line: every word answered, in time that grows with the words, not their square (a
+# quadratic server takes minutes here, past the reply's deadline).
+session, _, _ = opened("print 1 " * 100000 + "x\u00e9 " * 100000)
+tokens = session.request("textDocument/semanticTokens/full", {"textDocument": {"uri": URI}}, timeout=60)["result"]["data"]
+check("semantic tokens of 200,000 words on one line", len(tokens) == 5 * 300000 and tokens[-3] == 2, len(tokens))
+symbols = session.request("textDocument/documentSymbol", {"textDocument": {"uri": URI}}, timeout=60)["result"]
+check("the symbol of a long line", len(symbols) == 1 and symbols[0]["range"]["end"]["character"] == 1099999, symbols[:1])
+stop(session)
+
+# Framing: (name, raw input, None for an answered session, or what standard error must say).
+body = json.dumps({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {"capabilities": {}}}).encode()
+shutdown = json.dumps({"jsonrpc": "2.0", "id": 2, "method": "shutdown"}).encode()
+framing = [
+    ("header names in any case", b"content-LENGTH: %d\r\n\r\n" % len(body) + body, None),
+    ("a tab and a blank around the length", b"Content-Length:\t%d \r\n\r\n" % len(body) + body, None),
+    ("a stray line end before a header", b"\r\nContent-Length: %d\r\n\r\n" % len(body) + body, None),
+    ("two Content-Length headers that agree", b"Content-Length: %d\r\nContent-Length: %d\r\n\r\n" % (len(body), len(body)) + body,
+     None),
+    ("a length with letters", b"Content-Length: 2x\r\n\r\n{}", "a Content-Length that is no size"),
+    ("a header without a name", b":2\r\n\r\n{}", "without Content-Length"),
+    ("a long header line without a colon", b"x" * 5000 + b"\r\n\r\n{}", "without a colon"),
+    ("input closed inside a header", b"Content-Length: 5\r\n", "closed inside a header"),
+    ("two Content-Length headers that disagree", b"Content-Length: %d\r\nContent-Length: 3\r\n\r\n" % len(body) + body,
+     "disagree"),
+]
+for name, data, problem in framing:
+    session = Session(SERVER)
+    session.send_raw(data)
+    if problem is None:
+        reply = session.receive()
+        check(f"{name}: answered", reply.get("id") == 1 and "result" in reply, reply)
+        session.send_raw(frame({"jsonrpc": "2.0", "method": "exit"}))
+        session.process.wait(10)
+    else:
+        status, errors = session.end()
+        check(f"{name}: status 1 and a message", status == 1 and "broken message header" in errors and problem in errors,
+              (status, errors))
+session = Session(SERVER)
+session.send_raw(frame(body) + frame(shutdown))
+first, second = session.receive(), session.receive()
+check("two messages in one write, both answered", first.get("id") == 1 and second.get("id") == 2, (first, second))
+session.notify("exit", {})
+check("and the session ends well", session.process.wait(10) == 0)
+
+finish()
