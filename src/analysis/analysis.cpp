@@ -241,22 +241,39 @@ private:
 
     // Traps of the text as a whole: a byte-order mark, carriage returns, an open literal.
     void findTextTraps() {
+        constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
         const std::size_t first = firstSplitByte(text_, TextForm::fileContents);
-        if (text_.starts_with("\xEF\xBB\xBF")) {
-            add("byte-order-mark", Severity::warning, {0, 3},
-                "the file starts with a UTF-8 byte-order mark: it becomes part of the first word, " +
+        // At the file's start, or right after a "#!" line: either way the first word holds it.
+        const std::size_t mark = text_.starts_with(byteOrderMark) ? 0 : first;
+        if (text_.substr(mark).starts_with(byteOrderMark)) {
+            add("byte-order-mark", Severity::warning, {mark, mark + 3},
+                std::string(mark == 0 ? "the file starts with" : "the #! line is followed by") +
+                    " a UTF-8 byte-order mark: it becomes part of the first word, " +
                     (analysis_.words.empty() ? std::string("which") : quoted(analysis_.words.front().bytes)) +
                     ", and that statement does nothing it would otherwise do");
         }
         const std::string_view scanned = text_.substr(first, std::min(text_.size(), reachableEnd_) - first);
-        const std::size_t firstReturn = first + scanned.find('\r');
         const auto returns = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
         if (returns != 0) {
+            const std::size_t firstReturn = first + scanned.find('\r');
             add("carriage-return", Severity::warning, {firstReturn, firstReturn + 1},
                 std::to_string(returns) + (returns == 1 ? " carriage return is" : " carriage returns are") +
-                    " in words (CRLF line ends?): a carriage return is a byte like a letter, so a statement "
-                    "that follows one begins with `\\r` and `\\rprint` is no keyword");
+                    " in words (CRLF line ends?): a carriage return is a byte like a letter, so " +
+                    whatReturnsMake(firstReturn));
         }
+    }
+
+    // What the carriage return at `offset` does to the word that holds it.
+    std::string whatReturnsMake(std::size_t offset) const {
+        const std::vector<AnalysedWord>& words = analysis_.words;
+        const auto word = std::lower_bound(words.begin(), words.end(), offset,
+                                           [](const AnalysedWord& w, std::size_t at) { return w.range.end <= at; });
+        if (word == words.end()) return "it stands in a word";
+        std::string without(word->bytes);
+        std::erase(without, '\r');
+        if (without.empty()) return quoted(word->bytes) + " is a word of its own";
+        if (classifyWord(without).keyword != VALUE) return quoted(word->bytes) + " is no keyword";
+        return quoted(word->bytes) + " is not " + quoted(without);
     }
 
     // Traps inside words: tabs, line feeds that join words or vanish from literals, and a
@@ -273,6 +290,7 @@ private:
             bool brokenLiteral = false;
             bool tab = false;
             std::size_t literalStart = 0;
+            std::size_t pieceStart = word.range.begin;  // where the word's piece on this line starts
             for (std::size_t at = word.range.begin; at < word.range.end; ++at) {
                 const char byte = text_[at];
                 if (byte == '\n') {
@@ -281,20 +299,22 @@ private:
                         add("literal-line-break", Severity::warning, {at, at + 1},
                             "the line break inside this literal is dropped: " + quoted(word.bytes) +
                                 " prints on one line");
-                    } else if (!state.inString && !joined && text_[at - 1] != '\r') {
-                        // (A line feed after a carriage return is a CRLF line end, which the
-                        // carriage-return warning covers.)
+                    } else if (!state.inString && !joined && !onlyReturns(pieceStart, at)) {
+                        // (A piece of carriage returns alone is what a CRLF line end leaves
+                        // before a statement, which the carriage-return warning covers.)
                         joined = true;
                         add("joined-words", Severity::warning, word.range,
                             "a line feed does not separate words: the pieces on these lines are one word, " +
                                 quoted(word.bytes));
                     }
+                    pieceStart = at + 1;
                     continue;
                 }
                 const bool wasInString = state.inString;
-                const bool open = state.take(byte);
+                state.take(byte);
                 if (!wasInString && state.inString) literalStart = at;
-                if (open && byte == '\t' && !tab) {
+                // A tab right after a backslash is shielded, and still outside a literal.
+                if (byte == '\t' && !state.inString && !tab) {
                     tab = true;
                     add("tab-in-word", Severity::warning, {at, at + 1},
                         "a tab does not separate words: " + quoted(word.bytes) + " is one word");
@@ -305,6 +325,11 @@ private:
                     "this literal is never closed: it runs to the end of the program");
             }
         }
+    }
+
+    bool onlyReturns(std::size_t begin, std::size_t end) const {
+        const std::string_view piece = text_.substr(begin, end - begin);
+        return !piece.empty() && piece.find_first_not_of('\r') == std::string_view::npos;
     }
 
     // Runs of words that are neither print, exit nor an operand.

@@ -1,5 +1,6 @@
 // vorn-check: reports what the analysis finds in program files, in the compiler format or as
 // JSON. Only reads its arguments and files, and prints.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -51,6 +52,23 @@ std::string_view severityWord(vorn::Severity severity) {
     return severity == vorn::Severity::hint ? "note" : vorn::severityName(severity);
 }
 
+// Standard output that remembers why its first write failed, so that the checker can say so:
+// a report that did not reach its reader is no report.
+class Output {
+public:
+    void put(std::string_view text) {
+        if (error_ == 0 && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) error_ = errno;
+    }
+    // Flushes; the errno of the first failure, or 0.
+    int finish() {
+        if (error_ == 0 && std::fflush(stdout) != 0) error_ = errno;
+        return error_;
+    }
+
+private:
+    int error_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +78,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     int status = 0;
+    Output out;
     nlohmann::json all = nlohmann::json::array();
     for (const std::string& file : options->files) {
         const vorn::SourceText source = vorn::readSource(file);
@@ -87,16 +106,19 @@ int main(int argc, char** argv) {
                                {"code", diagnostic.code},
                                {"message", diagnostic.message}});
             } else {
-                std::cout << shown << ':' << start.line + 1 << ':' << start.column + 1 << ": "
-                          << severityWord(diagnostic.severity) << ": " << diagnostic.message << " ["
-                          << diagnostic.code << "]\n";
+                out.put(shown + ':' + std::to_string(start.line + 1) + ':' + std::to_string(start.column + 1) + ": " +
+                        std::string(severityWord(diagnostic.severity)) + ": " + diagnostic.message + " [" +
+                        std::string(diagnostic.code) + "]\n");
             }
         }
     }
     if (options->json) {
         // Bytes that are no UTF-8 become U+FFFD: JSON text must be Unicode.
-        std::cout << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        out.put(all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     }
-    std::cout.flush();
-    return std::cout ? status : 2;
+    if (const int error = out.finish(); error != 0) {
+        std::cerr << "vorn-check: write error: " << std::strerror(error) << "\n";
+        return 2;
+    }
+    return status;
 }

@@ -79,6 +79,35 @@ const std::vector<DiagnosticCase> diagnosticCases = {
      {{"unsupported-value", Severity::error, {5, 8}},
       {"unreachable", Severity::hint, {18, 19}}}},
     {"an interpreter line is skipped", "#!/usr/bin/env vorn\nprint 1;", {}},
+    {"a word joined across a CRLF line end", "a\r\nb;",
+     {{"joined-words", Severity::warning, {0, 4}},
+      {"no-effect", Severity::hint, {0, 4}},
+      {"carriage-return", Severity::warning, {1, 2}}}},
+    {"a literal joined to the next line across a CRLF line end", "print \"a\"\r\nprint \"b\";\r\n",
+     {{"joined-words", Severity::warning, {6, 16}},
+      {"carriage-return", Severity::warning, {9, 10}},
+      {"no-effect", Severity::hint, {17, 22}}}},
+    {"a tab right after a backslash", "print \\\t5;",
+     {{"tab-in-word", Severity::warning, {7, 8}}}},
+    {"a tab after a backslash that ends a line", "x\\\n\tprint 1;",
+     {{"joined-words", Severity::warning, {0, 9}},
+      {"no-effect", Severity::hint, {0, 11}},
+      {"tab-in-word", Severity::warning, {3, 4}}}},
+    {"a byte-order mark after the interpreter line", "#!/usr/bin/env vorn\n\xEF\xBB\xBFprint 1;",
+     {{"byte-order-mark", Severity::warning, {20, 23}},
+      {"no-effect", Severity::hint, {20, 30}}}},
+    {"a joined exit status, and nothing after it", "exit 1\n2;",
+     {{"joined-words", Severity::warning, {5, 8}}}},
+    {"after a certain exit only unreachable: a carriage return", "exit 1; x\r",
+     {{"unreachable", Severity::hint, {8, 10}}}},
+    {"after a certain exit only unreachable: a tab", "exit 1; a\tb;",
+     {{"unreachable", Severity::hint, {8, 11}}}},
+    {"one literal-line-break a literal", "print \"a\nb\nc\";",
+     {{"literal-line-break", Severity::warning, {8, 9}}}},
+    {"one joined-words a word", "print 1\n2\n3;",
+     {{"joined-words", Severity::warning, {6, 11}}}},
+    {"an unterminated literal that ends in a line feed", "print \"abc\n",
+     {{"unterminated-literal", Severity::warning, {6, 11}}}},
 };
 
 TEST(Analysis, RaisesEachDiagnosticExactlyWhereItApplies) {
@@ -111,6 +140,20 @@ TEST(Analysis, MessagesSayWhatTheRunDoes) {
               "exit needs an integer, and `2.5` is a decimal: the run writes \"Error: Unsupported value type\"");
     EXPECT_EQ(analyse("print 1;\r\nprint 2;\r\n").diagnostics.at(0).message.substr(0, 31),
               "2 carriage returns are in words");
+    EXPECT_EQ(analyse("exit 300e999;").diagnostics.at(0).message,
+              "exits with status 44: only `300` of `300e999` is read as a number");
+    // The carriage-return warning names the word this file's first carriage return is in.
+    const std::string returnIn = "1 carriage return is in words (CRLF line ends?): a carriage return is a byte like a letter, so ";
+    struct Row {
+        std::string text, ending;
+    };
+    for (const Row& row : {Row{"print 1;\r\nprint 2;", "`\\rprint` is no keyword"},
+                           Row{"print 1;\r\nexit 2;", "`\\rexit` is no keyword"},
+                           Row{"print x\r;", "`x\\r` is not `x`"},
+                           Row{"print 1;\r", "`\\r` is a word of its own"}}) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(analyse(row.text).diagnostics.at(0).message, returnIn + row.ending);
+    }
 }
 
 TEST(Analysis, WordsCarryTheirPlacesAndRoles) {
