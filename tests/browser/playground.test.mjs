@@ -227,6 +227,17 @@ test('a share link runs its bytes on load, exactly, for every program case', asy
     await page.close();
 });
 
+test('a share link that holds no program runs nothing and says so', async () => {
+    for (const fragment of ['#code=%%%not-base64', '#code=ab$cd&debug=1']) {
+        const page = await openPage(fragment);
+        assert.equal(await text(page, '#notice'), 'The link holds no program that can be read.', fragment);
+        assert.equal(await text(page, '#output'), '', fragment);
+        assert.equal(await text(page, '#status'), '', fragment);
+        assert.equal(await page.evaluate(() => window.vornPlayground.lastRun), null, fragment);
+        await page.close();
+    }
+});
+
 test('diagnostics and colours come from the analysis that vorn-check reports', async () => {
     // An emoji is two UTF-16 units and four bytes: the page counts columns as the editor does.
     const program = 'print "😀"; print 5abc;\r\nprint;\nprint "open';

@@ -79,11 +79,14 @@ function scheduleAnalysis(view) {
 }
 
 // A share link runs its bytes at once and exactly; the editor shows them as text.
+// Runs the program a share link holds. Answers whether the page had a link to open, readable
+// or not: a link that holds no program runs nothing, rather than something it does not hold.
 async function openFragment() {
     const shared = readFragment(location.hash);
     if (shared === null) {
-        if (location.hash.startsWith('#code=')) notify('The link holds no program that can be read.');
-        return false;
+        if (!location.hash.startsWith('#code=')) return false;
+        notify('The link holds no program that can be read.');
+        return true;
     }
     element('debug').checked = shared.debug;
     replaceText(state.view, new TextDecoder().decode(shared.code));
