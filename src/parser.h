@@ -73,7 +73,8 @@ public:
 };
 
 // The token that processLines makes of one word. Never fails: a word that is no keyword,
-// number or boolean is a string. A string literal's view points into `word`.
+// number or boolean is a string, the empty word an empty string. A string literal's view
+// points into `word`. Reentrant: it keeps no state between calls.
 TokenView classifyWord(std::string_view word);
 
 // The same token by the plain conversions alone, with no shortcut: the reference that

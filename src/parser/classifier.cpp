@@ -89,6 +89,7 @@ constexpr std::array<bool, 256> makeNumberStarts() {
 constexpr std::array<bool, 256> numberStarts = makeNumberStarts();
 
 TokenView classify(std::string_view word, bool useShortcuts) {
+    if (word.empty()) return {VALUE, STRING, word};  // the splitter makes none, but a caller may
     if (const std::optional<keywords> keyword = findKeyword(word)) return {*keyword, NONE, 0};
     if (!useShortcuts || numberStarts[static_cast<unsigned char>(word[0])]) {
         if (const std::optional<TokenView> number = classifyNumber(word, useShortcuts)) return *number;

@@ -50,8 +50,9 @@ std::size_t numberPrefixLength(std::string_view word, valtype kind) {
 // A word the integer conversion takes whole is an integer; otherwise a decimal if the decimal
 // conversion takes it; otherwise an integer if the integer conversion takes a prefix.
 std::optional<TokenView> convertNumber(std::string_view word) {
-    static std::string terminated;  // the conversions need a NUL after the word
-    terminated.assign(word);
+    // The conversions need a NUL after the word. Only the words the quick reading cannot settle
+    // come here, so a copy of each costs little, and classifying stays reentrant.
+    const std::string terminated(word);
     const IntConversion integer = convertInt(terminated);
     if (integer.whole) return literal(INT, integer.value);
     if (const std::optional<double> value = convertDec(terminated)) return decimal(*value);

@@ -9,6 +9,16 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VORN_HAS_AVX2_PATH 1
+#include <immintrin.h>
+// (clang does not take the C library's feature header's C boolean type in C++ before glibc 2.37.)
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define VORN_CPU_FEATURES_FROM_LIBC 1
+#include <sys/platform/x86.h>
+#endif
+#endif
+
 namespace vorn {
 
 // Bit i stands for byte i of the block.
@@ -106,9 +116,7 @@ inline ByteMasks findBytes(const char* block) { return findBytesPlainly(block); 
 
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define VORN_HAS_AVX2_PATH 1
-#include <immintrin.h>
+#if defined(VORN_HAS_AVX2_PATH)
 
 // The instructions the faster splitting path needs beyond the x86-64 baseline.
 #define VORN_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
@@ -117,9 +125,7 @@ inline ByteMasks findBytes(const char* block) { return findBytesPlainly(block); 
 // has asked the processor already at start-up, so its answers are read where it offers them:
 // the compiler's own way asks again from a constructor that runs in every process, and each of
 // its questions traps to the host in a virtual machine: tens of microseconds at every start.
-// (clang does not take that header's C boolean type in C++ before glibc 2.37.)
-#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
-#include <sys/platform/x86.h>
+#if defined(VORN_CPU_FEATURES_FROM_LIBC)
 inline bool hasAvx2Path() {
     static const bool has = CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) &&
                             CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(LZCNT) &&

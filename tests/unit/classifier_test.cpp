@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "parser.h"
@@ -119,6 +120,7 @@ const std::vector<WordCase> wordCases = {
     {"\"hello world\"", text("hello world")},
     {"\"a\\\"b\"", text("a\\\"b")},
     {"99999999999999999999e99999", text("99999999999999999999e99999")},
+    {"", text("")},  // no word the splitter makes, but a caller's
 };
 
 TEST(Classifier, TurnsEachWordIntoItsToken) {
@@ -127,6 +129,26 @@ TEST(Classifier, TurnsEachWordIntoItsToken) {
         EXPECT_TRUE(testing::sameToken(toToken(classifyWord(row.word)), row.token));
         EXPECT_TRUE(testing::sameToken(toToken(classifyWordPlainly(row.word)), row.token));
     }
+}
+
+// The server classifies while other work may too: words that need the plain conversions, on
+// two threads at once, each keep their own value.
+TEST(Classifier, ClassifiesOnSeveralThreadsAtOnce) {
+    const auto classifyMany = [](const std::string& word, double want, int& wrong) {
+        for (int i = 0; i < 20000; ++i) {
+            const TokenView token = classifyWord(word);
+            if (token.type != DEC || std::get<double>(token.data) != want) ++wrong;
+        }
+    };
+    int wrongOne = 0;
+    int wrongTwo = 0;
+    // More significant digits than the quick reading keeps: each goes to strtod.
+    std::thread one(classifyMany, "1.000000000000000000000000001", 1.0, std::ref(wrongOne));
+    std::thread two(classifyMany, "2.000000000000000000000000002", 2.0, std::ref(wrongTwo));
+    one.join();
+    two.join();
+    EXPECT_EQ(wrongOne, 0);
+    EXPECT_EQ(wrongTwo, 0);
 }
 
 TEST(Classifier, NumberTestsFollowThePlatformConversions) {

@@ -12,6 +12,12 @@
 #include "platform/byte_masks.h"
 #include "platform/source_file.h"
 
+// The masks' header leaves the system's intrinsics where every other file finds them.
+#if defined(__x86_64__)
+#include <immintrin.h>
+[[maybe_unused]] static __m256i (*const intrinsicsAtGlobalScope)(__m256i, __m256i) = nullptr;
+#endif
+
 namespace vorn {
 namespace {
 
