@@ -28,10 +28,19 @@ type() {
     tmux -S "$socket" send-keys -t "$1" Enter
 }
 press() { tmux -S "$socket" send-keys -t "$@"; }
-# wait_for NAME TEXT: waits up to 10 s for TEXT on the screen.
+# The screen's last lines, as many as TEXT has, blanks at line ends and empty lines at the
+# bottom dropped.
+last_lines() {  # NAME TEXT
+    local count
+    count=$(printf '%s\n' "$2" | wc -l)
+    screen "$1" | sed -e 's/ *$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' | tail -n "$count"
+}
+# wait_for NAME TEXT: waits up to 10 s until the screen ends in exactly the lines of TEXT.
 wait_for() {
+    local wanted
+    wanted=$(printf '%s\n' "$2" | sed -e 's/ *$//')
     for _ in $(seq 100); do
-        screen "$1" | grep -qF -- "$2" && return 0
+        [ "$(last_lines "$1" "$2")" = "$wanted" ] && return 0
         sleep 0.1
     done
     return 1
@@ -44,25 +53,33 @@ status_of() {
     echo "none"
 }
 expect_screen() {  # NAME DESCRIPTION TEXT
-    if wait_for "$1" "$3"; then pass; else fail "$2: the screen shows: $(screen "$1" | grep -v '^$' | tail -5)"; fi
+    if wait_for "$1" "$3"; then pass; else fail "$2: the screen ends in: $(last_lines "$1" "$3")"; fi
 }
 
 start one
+[[ "$(last_lines one $'greeting\nprompt')" == *$'the statement being typed.\nvorn>' ]] && pass \
+    || fail "no prompt right after the greeting: $(screen one)"
 type one 'print 5;'
-expect_screen one "a statement prints when its ; is typed" $'5\nvorn> '
+expect_screen one "a statement prints when its ; is typed" $'vorn> print 5;\n5\nvorn> '
 type one 'print'
-expect_screen one "an open statement prompts for more" '...>'
+expect_screen one "an open statement prompts for more" $'vorn> print\n...> '
 type one ' "two lines";'
-expect_screen one "a statement spans lines" 'two lines'
+expect_screen one "a statement spans lines" $'...>  "two lines";\ntwo lines\nvorn> '
 press one Up Up Up Enter
-sleep 0.3
-[ "$(screen one | grep -c '^5$')" = 2 ] && pass || fail "the up arrow did not recall print 5;: $(screen one)"
+expect_screen one "the up arrow recalls print 5;" $'vorn> print 5;\n5\nvorn> '
 type one 'print "abc'
-wait_for one '...>' || true
+wait_for one $'vorn> print "abc\n...> ' || true
 press one C-c
 sleep 0.3
 type one 'print 8;'
-expect_screen one "Ctrl-C drops the open statement" $'8\nvorn> '
+expect_screen one "Ctrl-C drops the open statement" $'vorn> print 8;\n8\nvorn> '
+type one 'print é€😀;'
+expect_screen one "UTF-8 typed is kept" $'vorn> print é€😀;\né€😀\nvorn> '
+tmux -S "$socket" send-keys -t one -l 'print '
+tmux -S "$socket" send-keys -t one -H ff
+type one 'x;'
+wait_for one 'vorn> ' && screen one | grep -qF 'vorn> print \U+DCFFx;' && pass \
+    || fail "a byte that is no UTF-8 is not shown escaped: $(screen one)"
 type one 'exit 4;'
 [ "$(status_of one)" = 4 ] && pass || fail "exit 4; ended with status $(status_of one)"
 # libedit keeps its own format: a header line, and blanks written as \040.
@@ -81,7 +98,41 @@ screen three | grep -qx '9' && pass || fail "Ctrl-D did not run the open stateme
 
 start four --debug
 type four 'print 5; print 6;'
-expect_screen four "the trace of each statement as it runs" $'Debug: print, 5, \n5\nDebug: print, 6, \n6'
+expect_screen four "the trace of each statement as it runs" $'Debug: print, 5, \n5\nDebug: print, 6, \n6\nvorn> '
+
+# Bytes that are no UTF-8 reach the run exactly as typed; the line shows them escaped.
+tmux -S "$socket" new-session -d -s five -x 120 -y 40 "$vorn -i > '$work/bytes.out'; sleep 30"
+for _ in $(seq 100); do grep -q 'being typed' "$work/bytes.out" 2> /dev/null && break; sleep 0.1; done
+tmux -S "$socket" send-keys -t five -l 'print '
+tmux -S "$socket" send-keys -t five -H ff fe c3
+tmux -S "$socket" send-keys -t five -l 'x; print é; exit 0\;'
+tmux -S "$socket" send-keys -t five Enter
+for _ in $(seq 100); do grep -q 'é' "$work/bytes.out" 2> /dev/null && break; sleep 0.1; done
+tail -c 8 "$work/bytes.out" | cmp -s - <(printf '\377\376\303x\n\303\251\n') && pass \
+    || fail "typed bytes were not kept: $(tail -c 8 "$work/bytes.out" | od -c | head -2)"
+
+# Without a home folder, no history file is written anywhere.
+mkdir -p "$work/homeless"
+tmux -S "$socket" new-session -d -s six -x 120 -y 40 -c "$work/homeless" \
+    "HOME= $vorn -i; echo \$? > '$work/six.status'; sleep 30"
+wait_for six 'vorn> '
+type six 'print 1;'
+type six 'exit 0;'
+[ "$(status_of six)" = 0 ] && [ -z "$(ls -A "$work/homeless")" ] && [ ! -e /.vorn_history ] && pass \
+    || fail "a history file without HOME: $(ls -A "$work/homeless")"
+
+# Piped in, each line's output is written before the next line is read.
+mkfifo "$work/in"
+"$vorn" -i < "$work/in" > "$work/piped.out" &
+exec 3> "$work/in"
+echo 'print exit;' >&3
+for _ in $(seq 100); do grep -q 'Error' "$work/piped.out" && break; sleep 0.1; done
+[ "$(cat "$work/piped.out")" = "Error: Expected a value after print statement" ] && pass \
+    || fail "piped, the error line waits for more input: $(cat "$work/piped.out")"
+echo 'print 2;' >&3
+exec 3>&-
+wait
+[ "$(tail -n 1 "$work/piped.out")" = 2 ] && pass || fail "piped, the next line did not run: $(cat "$work/piped.out")"
 
 tmux -S "$socket" kill-server 2> /dev/null
 finish

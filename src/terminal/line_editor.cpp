@@ -3,9 +3,13 @@
 #include "terminal/line_editor.h"
 
 #include <histedit.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -23,13 +27,109 @@ struct Editor {
     HistEvent event{};
     std::string prompt;
     std::string historyPath;
+    std::string pending;  // bytes read from the terminal that no character has taken yet
+    locale_t displayLocale = static_cast<locale_t>(nullptr);  // the user's, for libedit's display alone
 
     ~Editor() {
         if (history != nullptr && !historyPath.empty()) ::history(history, &event, H_SAVE, historyPath.c_str());
         if (line != nullptr) el_end(line);
         if (history != nullptr) history_end(history);
+        if (displayLocale != static_cast<locale_t>(nullptr)) freelocale(displayLocale);
     }
 };
+
+// Uses a locale on this thread for as long as it lives (none: the default stays), and keeps
+// errno as the work inside left it.
+class LocaleInUse {
+public:
+    explicit LocaleInUse(locale_t locale)
+        : previous_(locale != static_cast<locale_t>(nullptr) ? uselocale(locale) : static_cast<locale_t>(nullptr)) {}
+    ~LocaleInUse() {
+        const int error = errno;
+        if (previous_ != static_cast<locale_t>(nullptr)) uselocale(previous_);
+        errno = error;
+    }
+    LocaleInUse(const LocaleInUse&) = delete;
+    LocaleInUse& operator=(const LocaleInUse&) = delete;
+
+private:
+    locale_t previous_;
+};
+
+// libedit reads characters through the locale, and drops every byte that it cannot decode.
+// The session reads them itself instead, so that a line keeps the bytes typed, as a file
+// does: UTF-8 becomes its characters, and any other byte above 127 a stand-in character
+// (U+DC80 to U+DCFF) that is turned back into the byte when the line is taken.
+constexpr wchar_t standInBase = 0xDC00;
+
+// One byte from the terminal; 1, or 0 at the end of input, or -1 with errno (EINTR on Ctrl-C).
+int readByte(Editor& editor, unsigned char& byte) {
+    if (!editor.pending.empty()) {
+        byte = static_cast<unsigned char>(editor.pending.front());
+        editor.pending.erase(0, 1);
+        return 1;
+    }
+    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    return got < 0 ? -1 : static_cast<int>(got);
+}
+
+// The UTF-8 character that starts with `lead`, or nullopt when the bytes are no such character.
+std::optional<wchar_t> readUtf8(Editor& editor, unsigned char lead) {
+    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+    if (length == 1) return std::nullopt;
+    std::string taken;
+    auto codePoint = static_cast<std::uint32_t>(lead & (0x7F >> length));
+    for (int i = 1; i < length; ++i) {
+        unsigned char next = 0;
+        if (readByte(editor, next) != 1) break;
+        taken.push_back(static_cast<char>(next));
+        if ((next & 0xC0) != 0x80) break;
+        codePoint = codePoint << 6 | (next & 0x3F);
+    }
+    const bool whole = taken.size() == static_cast<std::size_t>(length - 1) && (taken.back() & 0xC0) == 0x80;
+    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (whole && codePoint >= smallest[length] && codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF)) {
+        return static_cast<wchar_t>(codePoint);
+    }
+    editor.pending.insert(0, taken);  // each byte then stands for itself
+    return std::nullopt;
+}
+
+int readCharacter(EditLine* line, wchar_t* character) {
+    Editor* editor = nullptr;
+    el_get(line, EL_CLIENTDATA, &editor);
+    unsigned char lead = 0;
+    const int got = readByte(*editor, lead);
+    if (got != 1) return got;
+    if (lead < 0x80) {
+        *character = lead;
+    } else {
+        *character = readUtf8(*editor, lead).value_or(standInBase + lead);
+    }
+    return 1;
+}
+
+// The bytes a line of characters stands for: UTF-8, and each stand-in its own byte.
+std::string bytesOf(const wchar_t* characters, int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        const auto c = static_cast<std::uint32_t>(characters[i]);
+        if (c < 0x80) {
+            bytes.push_back(static_cast<char>(c));
+        } else if (c >= standInBase + 0x80 && c <= standInBase + 0xFF) {
+            bytes.push_back(static_cast<char>(c - standInBase));
+        } else if (c < 0x800) {
+            bytes += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+            bytes += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                      static_cast<char>(0x80 | (c & 0x3F))};
+        } else {
+            bytes += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                      static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+    }
+    return bytes;
+}
 
 // libedit asks for the prompt through a function that knows only the EditLine.
 const char* promptOf(EditLine* line) {
@@ -51,6 +151,10 @@ std::string historyFile() {
 SessionInput terminalInput() {
     if (::isatty(STDIN_FILENO) == 0) return plainInput();
     auto editor = std::make_shared<Editor>();
+    // libedit sets up its keys and shows characters through the user's locale, used only while
+    // it does: the run itself keeps the default locale that number words are read in.
+    editor->displayLocale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    const LocaleInUse setUp(editor->displayLocale);
     editor->line = el_init("vorn", stdin, stdout, stderr);
     editor->history = history_init();
     ::history(editor->history, &editor->event, H_SETSIZE, 1000);
@@ -61,6 +165,7 @@ SessionInput terminalInput() {
     el_set(editor->line, EL_PROMPT, promptOf);
     el_set(editor->line, EL_EDITOR, "emacs");
     el_set(editor->line, EL_HIST, history, editor->history);
+    el_set(editor->line, EL_GETCFN, readCharacter);
     el_source(editor->line, nullptr);  // the user's ~/.editrc, as every libedit program reads it
 
     struct sigaction interrupt {};
@@ -74,7 +179,11 @@ SessionInput terminalInput() {
         editor->prompt = prompt;
         int count = 0;
         errno = 0;
-        const char* got = el_gets(editor->line, &count);
+        const wchar_t* got = nullptr;
+        {
+            const LocaleInUse reading(editor->displayLocale);
+            got = el_wgets(editor->line, &count);
+        }
         LineRead read;
         if (got == nullptr || count <= 0) {
             // Ctrl-C, or Ctrl-D: either way what runs next starts on a line of its own.
@@ -87,7 +196,7 @@ SessionInput terminalInput() {
             return read;
         }
         read.kind = LineRead::line;
-        read.text.assign(got, static_cast<std::size_t>(count));
+        read.text = bytesOf(got, count);
         if (!read.text.empty() && read.text.back() == '\n') read.text.pop_back();
         if (read.text.find_first_not_of(' ') != std::string::npos) {
             ::history(editor->history, &editor->event, H_ENTER, read.text.c_str());
