@@ -72,6 +72,8 @@ answers = [
      lambda r: r[0]["name"] == "print 1 2 3" and r[0]["kind"] == 12
      and r[0]["range"] == {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 12}}
      and r[0]["selectionRange"] == {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 5}}),
+    ("true is coloured as a boolean", "print true;", "textDocument/semanticTokens/full", {"textDocument": {"uri": URI}},
+     lambda r: r["data"] == [0, 0, 5, 0, 0, 0, 6, 4, 4, 0]),
     ("completion kinds", "print 1;", "textDocument/completion", at(0, 0),
      lambda r: {i["label"]: i["kind"] for i in r} == {"print": 14, "exit": 14, "fun": 14, "return": 14, "int": 14,
                                                        "true": 12, "false": 12}),

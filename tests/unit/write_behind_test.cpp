@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -78,6 +80,58 @@ INSTANTIATE_TEST_SUITE_P(, WriteBehindPaces,
                          testing::Values(Pace{"bothFast", false, false}, Pace{"slowSink", true, false},
                                          Pace{"slowProducer", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A sink that holds its first write until the test lets it go: the records behind it stay in
+// the ring, where a write placed wrongly would overwrite the one the sink is reading.
+std::mutex gateLock;
+std::condition_variable gateOpened;
+bool gateOpen = false;
+
+bool gatedSink(std::string_view bytes) {
+    std::unique_lock<std::mutex> lock(gateLock);
+    gateOpened.wait(lock, [] { return gateOpen; });
+    received.emplace_back(bytes);
+    return true;
+}
+
+TEST(WriteBehind, RecordsAtTheRingsEdgesWhileTheSinkIsBlocked) {
+    constexpr std::size_t capacity = 4096;
+    struct Layout {
+        const char* name;
+        std::vector<std::size_t> sizes;  // of the writes, in order
+    };
+    const std::vector<Layout> layouts = {
+        // 2044 bytes make a record of 2048: the tail stands at half the ring, and the next write,
+        // of half the ring, is too large for it.
+        {"the tail at half the ring, then half the ring", {2044, 2048, 10}},
+        {"the tail at half the ring, then a quarter and one", {2044, 1025, 10}},
+        {"the tail at half the ring, then a quarter", {2044, 1024, 10}},
+        // Records of 1024: the fourth ends exactly at the ring's end, the fifth starts it again.
+        {"a record that exactly fits before the end", {1020, 1020, 1020, 1020, 1020, 7}},
+        {"a record one short of the end", {1020, 1020, 1020, 1016, 1020, 7}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        received.clear();
+        gateOpen = false;
+        std::vector<std::string> writes;
+        for (std::size_t i = 0; i < layout.sizes.size(); ++i) writes.emplace_back(layout.sizes[i], static_cast<char>('a' + i));
+        std::thread opener([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            std::lock_guard<std::mutex> lock(gateLock);
+            gateOpen = true;
+            gateOpened.notify_all();
+        });
+        {
+            WriteBehind behind(gatedSink, capacity);
+            ASSERT_TRUE(behind.running());
+            for (const std::string& bytes : writes) EXPECT_EQ(behind.write(bytes), 0);
+            EXPECT_EQ(behind.finish(), 0);
+        }
+        opener.join();
+        EXPECT_EQ(received, writes);
+    }
+}
 
 TEST(WriteBehind, AFailedWriteStopsEveryLaterOne) {
     received.clear();
