@@ -1,7 +1,9 @@
 // Fuzzes a whole run: arbitrary bytes as a program file, read by the driver and run by the
-// interpreter, with output kept in memory and `exit` turned into an exception.
+// interpreter, with output kept in memory and `exit` turned into an exception; the same bytes
+// streamed in pieces, and through the plain splitter, must run alike.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "interpreter.h"
 #include "main.h"
 #include "parser.h"
+#include "program_stream.h"
 
 namespace {
 
@@ -83,6 +86,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             interpreter.convertToTokens(parser.getTokens());
         });
         if (staged.output != driven.output || staged.status != driven.status) std::abort();
+
+        // And the streamed run, its reads cut into pieces of a size the second byte picks, so
+        // that the pieces' edges fall on every kind of byte.
+        const std::size_t piece = 1 + (size > 1 ? data[1] : 0);
+        std::size_t at = 0;
+        const Result streamed = capture([&] {
+            const vorn::StreamedRun run = vorn::runStreamedProgram([&](char* buffer, std::size_t room) -> long {
+                const std::size_t take = std::min({piece, room, raw.size() - at});
+                std::copy_n(raw.data() + at, take, buffer);
+                at += take;
+                return static_cast<long>(take);
+            });
+            if (run.exitStatus) vorn::endProcess(*run.exitStatus);
+        });
+        if (streamed.output != driven.output || streamed.status != driven.status) std::abort();
     }
     vorn::logList.clear();
     return 0;

@@ -12,6 +12,7 @@
 #include "interpreter.h"
 #include "logger.h"
 #include "parser.h"
+#include "program_stream.h"
 
 #ifndef VORN_CONTACT_EMAIL
 #define VORN_CONTACT_EMAIL "vorn@example.org"
@@ -132,6 +133,28 @@ std::string programOf(const std::vector<std::string>& lines) {
     return text;
 }
 
+[[noreturn]] void cannotRead(const Logger& log, const std::string& path, int error) {
+    log.fatalError("Could not read file: " + path + ": " + std::strerror(error), 1);
+}
+
+// Runs the program at `path` ("-" is standard input) as it is read. Large programs have their
+// output written behind; a file that cannot be read, at its start or part-way, ends the run.
+std::optional<int> runFile(const Logger& log, const std::string& path) {
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) cannotRead(log, path, errno);
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && static_cast<std::size_t>(status.st_size) >= writeBehindSize) {
+        consoleWriteBehind();
+    }
+    const StreamedRun run = runStreamedProgram([fd](char* buffer, std::size_t size) {
+        return static_cast<long>(::read(fd, buffer, size));
+    });
+    if (!standardInput) ::close(fd);
+    if (run.readError != 0 && !run.exitStatus) cannotRead(log, path, run.readError);
+    return run.exitStatus;
+}
+
 }  // namespace
 
 int runMain(int argc, char** argv, SessionInput (*sessionInput)()) {
@@ -145,12 +168,14 @@ int runMain(int argc, char** argv, SessionInput (*sessionInput)()) {
         if (const std::optional<int> status = runProgram(programOf(arguments.programLines), log)) endProcess(*status);
     } else if (arguments.args.size() >= 2) {
         const std::string path = arguments.getArg(1);
-        const SourceText source = readSource(path);
-        if (source.error != 0) {
-            log.fatalError("Could not read file: " + path + ": " + std::strerror(source.error), 1);
+        if (log.debugPrint) {
+            // The trace shows every statement before the first runs: the whole text is needed.
+            const SourceText source = readSource(path);
+            if (source.error != 0) cannotRead(log, path, source.error);
+            if (const std::optional<int> status = runProgram(source.text(), log)) endProcess(*status);
+        } else if (const std::optional<int> status = runFile(log, path)) {
+            endProcess(*status);
         }
-        if (source.text().size() >= writeBehindSize) consoleWriteBehind();
-        if (const std::optional<int> status = runProgram(source.text(), log)) endProcess(*status);
     } else if (!arguments.interactive) {
         log.fatalError("Please provide a file", 1);
     }

@@ -44,7 +44,7 @@ struct SourceText {
     std::string_view text() const { return bytes.view(); }
 };
 
-// Reads the program at `path` ("-" is standard input), mapped or copied.
+// Reads the program at `path` ("-" is standard input) whole.
 SourceText readSource(const std::string& path);
 
 // The joined lines a program file stands for: a first line that starts with "#!" is left

@@ -96,4 +96,31 @@ printf 'Error: Could not read file: -: Bad file descriptor\n' > "$work/closed.ou
 check "standard input closed" 1 "$work/closed.out" -- bash -c '"$0" - <&-' "$vorn"
 check "standard input empty" 0 "$work/empty" -- "$vorn" - < /dev/null
 
+# A program file truncated, appended to or replaced while it runs: the run takes what each read
+# gives, and ends with status 0 and nothing on standard error. Its output, long values among
+# it, fills the pipe to a reader that waits, so the change falls in the middle of the run.
+python3 -c "import sys; sys.stdout.write(''.join(f'print \"{chr(97 + i % 26) * 300000}\"; print {i};\n' for i in range(4)))" \
+    > "$work/long.vorn"
+changed_while_running() {  # NAME CHANGE...: CHANGE runs on the file while vorn runs it
+    local name=$1
+    shift
+    cp "$work/long.vorn" "$work/changing.vorn"
+    { "$vorn" "$work/changing.vorn" 2> "$work/changing.err"; echo $? > "$work/changing.status"; } \
+        | { sleep 0.2; cat > /dev/null; } &
+    sleep 0.05
+    "$@" "$work/changing.vorn"
+    wait
+    if [ "$(cat "$work/changing.status")" = 0 ] && [ ! -s "$work/changing.err" ]; then
+        pass
+    else
+        fail "$name: status $(cat "$work/changing.status"), errors: $(head -c 200 "$work/changing.err")"
+    fi
+}
+for size in 0 1 4096 70000 150000 300000 500000 700000 1000000; do
+    changed_while_running "truncated to $size bytes" truncate -s "$size"
+done
+changed_while_running "appended to" bash -c 'printf "print 1;\n%.0s" {1..1000} >> "$1"' -
+changed_while_running "replaced" bash -c 'printf "print 2;" > "$1.new" && mv "$1.new" "$1"' -
+changed_while_running "rewritten in place" bash -c 'printf "print 3;" > "$1"' -
+
 finish

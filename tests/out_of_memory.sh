@@ -17,4 +17,14 @@ if [ "$status" = 1 ] && cmp -s "$work/out" "$work/want.out" && [ "$(cat "$work/e
 else
     fail "a 64 MB word under a 100 MB limit: status $status, output $(od -c "$work/out" | head -3), errors $(head -c 200 "$work/err")"
 fi
+
+# A word that never ends, streamed from a device of zeros: it grows until memory runs out,
+# and the run ends as any that runs out does, long before the machine's memory is gone.
+(ulimit -v 204800; exec timeout 60 "$vorn" /dev/zero) > "$work/out" 2> "$work/err"
+status=$?
+if [ "$status" = 1 ] && [ ! -s "$work/out" ] && [ "$(cat "$work/err")" = "vorn: out of memory" ]; then
+    pass
+else
+    fail "an endless word: status $status, $(wc -c < "$work/out") output bytes, errors $(head -c 200 "$work/err")"
+fi
 finish

@@ -10,7 +10,8 @@
 # CASE.status   the expected exit status
 # CASE.err      optional: the expected standard error (otherwise it must stay empty)
 #
-# VORN_RUNNER, when set, is a command that vorn runs under (valgrind, say).
+# VORN_RUNNER, when set, is a command that vorn runs under (valgrind, say). VORN_THROUGH_PIPE,
+# when set, hands a case of neither .args nor .stdin its program through a pipe, as "vorn -".
 set -u
 vorn=$1
 case_path=$2
@@ -31,7 +32,11 @@ stdin=/dev/null
 actual=$(mktemp) errors=$(mktemp)
 trap 'rm -f "$actual" "$errors"' EXIT
 read -r -a runner <<< "${VORN_RUNNER:-}"
-"${runner[@]}" "$vorn" "${args[@]}" < "$stdin" > "$actual" 2> "$errors"
+if [ -n "${VORN_THROUGH_PIPE:-}" ]; then
+    cat "$name.vorn" | "${runner[@]}" "$vorn" - > "$actual" 2> "$errors"
+else
+    "${runner[@]}" "$vorn" "${args[@]}" < "$stdin" > "$actual" 2> "$errors"
+fi
 status=$?
 
 failed=0

@@ -182,6 +182,9 @@ public:
         if (statementOpen_ && (detail_ == TokenDetail::every || operandNext_)) add(TokenView{});
         deliverBatch();
     }
+    // The end of a piece of a streamed text, whose bytes the tokens' literals view: they are
+    // handed on now, while those bytes are still there.
+    void endPiece() { deliverBatch(); }
 
 private:
     static constexpr std::size_t batchSize = 1024;

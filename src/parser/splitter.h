@@ -27,6 +27,9 @@ enum class TextForm {
     // feed is dropped before anything else looks at the bytes, as if the lines had been
     // joined with nothing between them.
     fileContents,
+    // The bytes of a program file after its "#!" line, or after its first bytes: every line
+    // feed is dropped, and a "#!" at the start is a word's like any other bytes.
+    fileRest,
 };
 
 // One word, or one statement end, as the splitter hands it over.
@@ -156,33 +159,73 @@ enum class SplitPath { best, baseline };
 // The sink hears take(SplitBatch) with every word, punctuation words included, and every
 // semicolon outside literals and unshielded, in order, a block at a time, and endText() once
 // at the end; the sink alone decides whether a statement open at the end is recorded.
+//
+// The text comes whole (run), or as a stream in pieces (takePiece, then finish): a buffer that
+// grows at its end and loses its front. Either way each byte is scanned once, and the events
+// are the same.
 template <class Sink>
 class Splitter {
 public:
     Splitter(std::string_view text, TextForm form, Sink& sink, SplitPath path = SplitPath::best)
-        : text_(text), form_(form), sink_(sink), path_(path) {}
+        : text_(text), form_(form), sink_(sink), path_(path), pos_(firstSplitByte(text, form)) {}
 
-    void run() {
-        std::size_t pos = firstSplitByte(text_, form_);
-#if VORN_HAS_AVX2_PATH
-        if (path_ == SplitPath::best && hasAvx2Path()) {
-            pos = scanAllWithAvx2(pos);
+    void run() { finish(text_); }
+
+    // Scans the whole blocks of `text` from where the last call stopped, hands the sink the
+    // words and statement ends they complete, then calls its endPiece(): the events' bytes are
+    // valid only until then. Gives the offset of the first byte still needed: the next call's
+    // text must start with the bytes of this one from there on, and may add any after them.
+    std::size_t takePiece(std::string_view text) {
+        text_ = text;
+        scan(true);
+        sink_.endPiece();
+        const std::size_t keep = cut_.open ? cut_.start : wordStart_ != noWord ? wordStart_ : pos_;
+        pos_ -= keep;
+        if (wordStart_ != noWord) wordStart_ -= keep;
+        if (cut_.open) {
+            cut_.start -= keep;
+            cut_.end -= keep;
+            cut_.at -= keep;
+            std::string open = std::move(joined_.back());
+            joined_.clear();
+            joined_.push_back(std::move(open));
         } else {
-            pos = scanAll<false>(pos);
+            joined_.clear();
         }
-#else
-        pos = scanAll<false>(pos);
-#endif
-        if (wordStart_ != noWord) sink_.take(SplitBatch::ofBlock(text_.data(), pos, 0, 0, 0, wordEvent(wordStart_, text_.size())));
+        return keep;
+    }
+
+    // Scans the rest of `text` (what takePiece kept, and any bytes after it) and ends the text.
+    void finish(std::string_view text) {
+        text_ = text;
+        scan(false);
+        if (wordStart_ != noWord) sink_.take(SplitBatch::ofBlock(text_.data(), pos_, 0, 0, 0, wordEvent(wordStart_, text_.size())));
         sink_.endText();
     }
 
 private:
     static constexpr std::size_t noWord = static_cast<std::size_t>(-1);
 
+    void scan(bool wholeBlocksOnly) {
+        wholeBlocksOnly_ = wholeBlocksOnly;
+        if (cut_.open) pos_ = continueCutWord();
+        if (cut_.open) return;
+#if VORN_HAS_AVX2_PATH
+        if (path_ == SplitPath::best && hasAvx2Path()) {
+            pos_ = scanAllWithAvx2(pos_);
+        } else {
+            pos_ = scanAll<false>(pos_);
+        }
+#else
+        pos_ = scanAll<false>(pos_);
+#endif
+    }
+
     template <bool Avx2>
     std::size_t scanAll(std::size_t pos) {
-        while (pos < text_.size()) pos = scanBlock<Avx2>(pos);
+        // A piece ends at its last whole block: what follows may still grow.
+        const std::size_t end = wholeBlocksOnly_ ? text_.size() - std::min(text_.size(), blockSize - 1) : text_.size();
+        while (pos < end && !cut_.open) pos = scanBlock<Avx2>(pos);
         return pos;
     }
 
@@ -296,7 +339,7 @@ private:
         block.semicolons = masks.semicolon & open;
         block.marks = masks.punctuation & open;
         const std::uint64_t separators = block.semicolons | block.marks | (masks.blank & open);
-        const std::uint64_t dropped = (form_ == TextForm::fileContents ? masks.lineFeed & valid : masks.lineFeed & open);
+        const std::uint64_t dropped = (form_ != TextForm::joinedLines ? masks.lineFeed & valid : masks.lineFeed & open);
         block.wordBytes = valid & ~separators & ~dropped;
         const std::uint64_t afterWordByte = block.wordBytes << 1 | (wordStart_ != noWord ? 1 : 0);
         block.cuts = dropped & afterWordByte;
@@ -335,22 +378,32 @@ private:
     // The rare word that a dropped line feed runs through. It starts outside literals and
     // unshielded, as every word does; its bytes are gathered one by one, without the dropped
     // feeds, up to the separator that ends it. Gives the position after the word, where the
-    // state is outside and unshielded again.
+    // state is outside and unshielded again; in a piece, the end of the text when the word
+    // may go on past it, which the next piece's scan then continues.
     std::size_t readCutWord(std::size_t start) {
-        std::string& word = joined_.emplace_back();
-        LiteralState state;
-        std::size_t end = start;
-        std::size_t i = start;
+        joined_.emplace_back();
+        cut_ = CutWord{start, start, start, LiteralState{}, true};
+        return continueCutWord();
+    }
+
+    std::size_t continueCutWord() {
+        std::string& word = joined_.back();
+        std::size_t i = cut_.at;
         for (; i < text_.size(); ++i) {
             const char byte = text_[i];
             const bool dropped =
-                byte == '\n' && (form_ == TextForm::fileContents || (!state.inString && !state.escaped));
+                byte == '\n' && (form_ != TextForm::joinedLines || (!cut_.state.inString && !cut_.state.escaped));
             if (dropped) continue;
-            if (state.take(byte) && isSeparator(byte)) break;
+            if (cut_.state.take(byte) && isSeparator(byte)) break;
             word.push_back(byte);
-            end = i + 1;
+            cut_.end = i + 1;
         }
-        sink_.take(SplitBatch::ofOne(text_.data(), SplitEvent{word.data(), word.size()}, start, end));
+        if (i == text_.size() && wholeBlocksOnly_) {
+            cut_.at = i;
+            return i;
+        }
+        cut_.open = false;
+        sink_.take(SplitBatch::ofOne(text_.data(), SplitEvent{word.data(), word.size()}, cut_.start, cut_.end));
         wordStart_ = noWord;
         shieldCarry_ = 0;
         insideCarry_ = 0;
@@ -364,10 +417,23 @@ private:
         }
     }
 
+    // A cut word being gathered: where it starts and ends, and how far and in which state
+    // its bytes have been read.
+    struct CutWord {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        std::size_t at = 0;
+        LiteralState state;
+        bool open = false;
+    };
+
     std::string_view text_;
     TextForm form_;
     Sink& sink_;
     SplitPath path_;
+    std::size_t pos_;                  // where the next block starts
+    bool wholeBlocksOnly_ = false;     // scanning a piece, which more bytes may follow
+    CutWord cut_;
     std::deque<std::string> joined_;
     std::size_t wordStart_ = noWord;   // the word still open at the end of the last block
     std::uint64_t shieldCarry_ = 0;    // 1 when the next block's first byte is shielded

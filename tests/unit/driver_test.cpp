@@ -128,7 +128,6 @@ TEST(Reader, ReadsLargeFilesWhole) {
     const SourceText source = readSource(path.string());
     std::filesystem::remove(path);
     EXPECT_EQ(source.error, 0);
-    EXPECT_TRUE(source.bytes.isMapped());
     EXPECT_EQ(source.text(), raw);
 }
 

@@ -56,9 +56,8 @@ std::filesystem::path scratchFile(const std::string& name, const std::string& co
     return path;
 }
 
-TEST(FileBytes, SmallFilesAreReadAndLargeOnesMapped) {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, FileBytes::mapThreshold - 1,
-                                   FileBytes::mapThreshold, FileBytes::mapThreshold + 4096}) {
+TEST(FileBytes, FilesOfEverySizeAreReadWhole) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{256 * 1024}, std::size_t{3 << 20}}) {
         SCOPED_TRACE(size);
         std::string contents(size, 'x');
         for (std::size_t i = 0; i < size; i += 97) contents[i] = '\n';
@@ -66,14 +65,12 @@ TEST(FileBytes, SmallFilesAreReadAndLargeOnesMapped) {
         const SourceText source = readSource(path.string());
         std::filesystem::remove(path);
         EXPECT_EQ(source.error, 0);
-        EXPECT_EQ(source.bytes.isMapped(), size >= FileBytes::mapThreshold);
         EXPECT_EQ(source.text(), contents);
     }
 }
 
 TEST(FileBytes, ReadsFromWhereADescriptorStands) {
-    // A large file whose descriptor has moved on is read from there, not mapped from its start.
-    const std::string contents(FileBytes::mapThreshold * 2, 'y');
+    const std::string contents(1 << 20, 'y');
     const std::filesystem::path path = scratchFile("offset", contents);
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -82,23 +79,7 @@ TEST(FileBytes, ReadsFromWhereADescriptorStands) {
     EXPECT_EQ(bytes.readAll(fd), 0);
     ::close(fd);
     std::filesystem::remove(path);
-    EXPECT_FALSE(bytes.isMapped());
     EXPECT_EQ(bytes.view().size(), contents.size() - 10);
-}
-
-TEST(FileBytes, AFileThatShrinksUnderItsMappingReadsAsZeros) {
-    const std::string contents(FileBytes::mapThreshold * 4, 'z');
-    const std::filesystem::path path = scratchFile("shrink", contents);
-    SourceText source = readSource(path.string());
-    ASSERT_TRUE(source.bytes.isMapped());
-    std::filesystem::resize_file(path, 4096);
-    const std::string_view text = source.text();
-    EXPECT_EQ(text.substr(0, 4096), contents.substr(0, 4096));
-    std::size_t zeros = 0;
-    for (std::size_t i = 4096; i < text.size(); ++i) zeros += text[i] == '\0';
-    EXPECT_EQ(zeros, text.size() - 4096);
-    source.bytes = FileBytes{};
-    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+// The streamed run: reads a piece, splits and runs what it completes, keeps the word still
+// open at its end, and reads on.
+#include "program_stream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <string_view>
+
+#include "interpreter.h"
+#include "parser.h"
+#include "parser/sinks.h"
+#include "parser/splitter.h"
+
+namespace vorn {
+
+namespace {
+
+// The bytes between reads: the word still open, and what the last read added. It grows by an
+// eighth at a time, so that a huge word costs little more than its own size.
+class StreamBuffer {
+public:
+    std::string_view view() const { return {data_.get(), size_}; }
+    std::size_t size() const { return size_; }
+
+    // Room for `wanted` more bytes at the end.
+    char* reserveAtEnd(std::size_t wanted) {
+        if (capacity_ - size_ < wanted) grow(size_ + wanted);
+        return data_.get() + size_;
+    }
+    void added(std::size_t count) { size_ += count; }
+    void dropFront(std::size_t count) {
+        if (count == 0) return;
+        std::memmove(data_.get(), data_.get() + count, size_ - count);
+        size_ -= count;
+    }
+
+private:
+    void grow(std::size_t needed) {
+        const std::size_t capacity = std::max(needed, capacity_ + capacity_ / 8);
+        if (capacity > largestBuffer()) throw std::bad_alloc();
+        std::unique_ptr<char[]> larger(new char[capacity]);
+        if (size_ != 0) std::memcpy(larger.get(), data_.get(), size_);
+        data_ = std::move(larger);
+        capacity_ = capacity;
+    }
+
+    // A word that never ends (a device of zeros) stops here, before the system runs out.
+    static std::size_t largestBuffer() {
+        static const std::size_t largest = [] {
+            const long pages = sysconf(_SC_PHYS_PAGES);
+            const long pageSize = sysconf(_SC_PAGESIZE);
+            if (pages <= 0 || pageSize <= 0) return static_cast<std::size_t>(-1);
+            return static_cast<std::size_t>(pages) / 4 * 3 * static_cast<std::size_t>(pageSize);
+        }();
+        return largest;
+    }
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Reads once into the buffer's end: the bytes read, 0 at the end, or -1 with errno.
+long readInto(StreamBuffer& buffer, const ReadSome& read) {
+    while (true) {
+        const long got = read(buffer.reserveAtEnd(streamReadSize), streamReadSize);
+        if (got > 0) buffer.added(static_cast<std::size_t>(got));
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+// Drops a "#!" first line as it arrives, however long it is. Gives 0, or -1 with errno.
+long skipInterpreterLine(StreamBuffer& buffer, const ReadSome& read, bool& ended) {
+    while (buffer.size() < 2) {
+        const long got = readInto(buffer, read);
+        if (got <= 0) {
+            ended = got == 0;
+            return got;
+        }
+    }
+    if (!buffer.view().starts_with("#!")) return 0;
+    while (true) {
+        const std::size_t lineEnd = buffer.view().find('\n');
+        if (lineEnd != std::string_view::npos) {
+            buffer.dropFront(lineEnd + 1);
+            return 0;
+        }
+        buffer.dropFront(buffer.size());
+        const long got = readInto(buffer, read);
+        if (got <= 0) {
+            ended = got == 0;
+            return got;
+        }
+    }
+}
+
+// Before a failed read ends the run, the words it completed run: a whole block of word bytes
+// after them keeps the last one, which the failed read may have cut short, open.
+void runCompleteWords(StreamBuffer& buffer, Splitter<TokenSink>& splitter) {
+    std::memset(buffer.reserveAtEnd(blockSize), 'x', blockSize);
+    buffer.added(blockSize);
+    splitter.takePiece(buffer.view());
+}
+
+}  // namespace
+
+StreamedRun runStreamedProgram(const ReadSome& read) {
+    StreamedRun outcome;
+    Interpreter interpreter;
+    const TokenBatchSink run = [&interpreter, &outcome](std::span<const TokenView> batch) {
+        outcome.exitStatus = interpreter.runBatch(batch);
+        return !outcome.exitStatus;
+    };
+    TokenSink tokens(run, TokenDetail::effects);
+    StreamBuffer buffer;
+    bool ended = false;
+    if (skipInterpreterLine(buffer, read, ended) < 0) {
+        outcome.readError = errno;
+        return outcome;
+    }
+    Splitter<TokenSink> splitter(buffer.view(), TextForm::fileRest, tokens);
+    while (!ended) {
+        buffer.dropFront(splitter.takePiece(buffer.view()));
+        if (outcome.exitStatus) return outcome;
+        const long got = readInto(buffer, read);
+        if (got < 0) {
+            outcome.readError = errno;
+            runCompleteWords(buffer, splitter);
+            return outcome;
+        }
+        ended = got == 0;
+    }
+    splitter.finish(buffer.view());
+    if (!outcome.exitStatus) interpreter.endStream();
+    return outcome;
+}
+
+}  // namespace vorn

@@ -1,0 +1,123 @@
+// The streamed run: a program read in pieces of any size runs exactly as its whole text does,
+// with words, literals, backslash runs, carriage returns, line feeds and "#!" lines falling on
+// the pieces' edges; it reads no further than an exit, and a failed read ends it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main.h"
+#include "program_stream.h"
+#include "support.h"
+
+namespace vorn {
+namespace {
+
+testing::Outcome wholeRun(const std::string& text) {
+    return testing::capture([&text] {
+        if (const std::optional<int> status = runProgram(text, Logger{})) endProcess(*status);
+    });
+}
+
+// `text` handed over `piece` bytes a read (the last read may be shorter), then the end.
+struct Pieces {
+    const std::string& text;
+    std::size_t piece;
+    std::size_t at = 0;
+    std::size_t reads = 0;
+
+    long operator()(char* buffer, std::size_t size) {
+        ++reads;
+        const std::size_t take = std::min({piece, size, text.size() - at});
+        std::copy_n(text.data() + at, take, buffer);
+        at += take;
+        return static_cast<long>(take);
+    }
+};
+
+testing::Outcome streamedRun(const std::string& text, std::size_t piece) {
+    return testing::capture([&text, piece] {
+        Pieces pieces{text, piece};
+        const StreamedRun run = runStreamedProgram(std::ref(pieces));
+        if (run.exitStatus) endProcess(*run.exitStatus);
+    });
+}
+
+void expectSameRuns(const std::string& text, std::size_t largestPiece) {
+    const testing::Outcome whole = wholeRun(text);
+    for (std::size_t piece = 1; piece <= largestPiece; ++piece) {
+        const testing::Outcome streamed = streamedRun(text, piece);
+        ASSERT_EQ(streamed.output, whole.output) << "in pieces of " << piece;
+        ASSERT_EQ(streamed.status, whole.status) << "in pieces of " << piece;
+    }
+}
+
+TEST(StreamedRun, EveryProgramOfTheSuiteInPiecesOfEverySize) {
+    std::size_t programs = 0;
+    for (const char* folder : {"tests/cases", "examples"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(VORN_SOURCE_DIR) / folder)) {
+            if (entry.path().extension() != ".vorn") continue;
+            SCOPED_TRACE(entry.path().string());
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            expectSameRuns(text.str(), 200);
+            ++programs;
+        }
+    }
+    EXPECT_GT(programs, 40u);
+}
+
+// Programs of the bytes that matter, long enough to cross many blocks and pieces.
+TEST(StreamedRun, RandomProgramsInPiecesOfEverySize) {
+    const std::vector<std::string> parts = {"print", "exit", " ", ";", "\n", "\r", "\t", "\"", "\\", "\\\\",
+                                            "5", "-2", "1e999", "0x1f", "abc", "true", "(", ",", "#!", "\"a;b c\"",
+                                            "print 5;", std::string(70, 'w'), std::string(130, '"')};
+    std::mt19937 random(7);
+    for (int program = 0; program < 60; ++program) {
+        std::string text = program % 5 == 0 ? "#!/usr/bin/env vorn\n" : "";
+        const std::size_t count = 20 + random() % 200;
+        for (std::size_t i = 0; i < count; ++i) text += parts[random() % parts.size()];
+        SCOPED_TRACE(text);
+        expectSameRuns(text, 150);
+    }
+}
+
+TEST(StreamedRun, ReadsNoFurtherThanAnExit) {
+    std::string text = "print 1; exit 3;";
+    text += std::string(1 << 20, ' ');
+    Pieces pieces{text, 1000};
+    const testing::Outcome outcome = testing::capture([&pieces] {
+        const StreamedRun run = runStreamedProgram(std::ref(pieces));
+        EXPECT_EQ(run.exitStatus, 3);
+    });
+    EXPECT_EQ(outcome.output, "1\n");
+    EXPECT_LT(pieces.reads, 3u);
+}
+
+TEST(StreamedRun, AFailedReadEndsTheRunAfterWhatCameBefore) {
+    int calls = 0;
+    const testing::Outcome outcome = testing::capture([&calls] {
+        const StreamedRun run = runStreamedProgram([&calls](char* buffer, std::size_t) -> long {
+            if (++calls > 1) {
+                errno = EIO;
+                return -1;
+            }
+            const std::string_view first = "print 1; print 2";
+            std::copy(first.begin(), first.end(), buffer);
+            return static_cast<long>(first.size());
+        });
+        EXPECT_EQ(run.readError, EIO);
+        EXPECT_EQ(run.exitStatus, std::nullopt);
+    });
+    EXPECT_EQ(outcome.output, "1\n");
+}
+
+}  // namespace
+}  // namespace vorn
