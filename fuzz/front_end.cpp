@@ -79,10 +79,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(tokens.empty() || tokens.back().keyword == vorn::END);
 
     // The driver's streaming path sees the same tokens.
-    vorn::Parser streamed;
-    require(streamed.describeLines(text, vorn::Logger{}) == tokens.size());
+    // The run's trace shows the dump that parseLines logs, byte for byte.
+    static std::string shown;
+    shown.clear();
+    vorn::logList.clear();
+    parser.parseLines(text, vorn::Logger{});
+    vorn::setConsoleHooks({[](std::string_view bytes) {
+                               shown.append(bytes);
+                               return true;
+                           },
+                           nullptr});
+    vorn::Parser::writeTrace(text);
+    vorn::consoleFlush();
+    vorn::setConsoleHooks({});
+    require(shown == vorn::logList);
+
     std::vector<vorn::Token> streamedTokens;
-    streamed.streamTokens(text, vorn::TokenDetail::every, [&](std::span<const vorn::TokenView> batch) {
+    vorn::Parser::streamTokens(text, vorn::TokenDetail::every, [&](std::span<const vorn::TokenView> batch) {
         for (const vorn::TokenView& token : batch) streamedTokens.push_back(vorn::toToken(token));
         return true;
     });

@@ -38,9 +38,6 @@ ConsoleHooks hooks;
 WriteBehind* writeBehind = nullptr;
 #endif
 
-// Where writeToLog appends: logList, or the holder of a LogRedirect.
-std::string* logTarget = &logList;
-
 // One write call. On Linux the system call is made directly: glibc's write() is a thread
 // cancellation point, and once the process has a second thread (write-behind) it checks for
 // cancellation around every call, which costs about 5 % of a short write to /dev/null.
@@ -126,16 +123,10 @@ void Logger::debug(std::string_view message) const {
 }
 
 void Logger::writeToLog(std::string_view kind, std::string_view message) {
-    logTarget->append(kind).append(": ").append(message).push_back('\n');
+    logList.append(kind).append(": ").append(message).push_back('\n');
 }
 
-LogRedirect::LogRedirect(std::string& holder) : previous_(std::exchange(logTarget, &holder)) {}
-
-LogRedirect::~LogRedirect() { logTarget = previous_; }
-
-void appendToLog(std::string_view entries) { logTarget->append(entries); }
-
-std::string& Logger::currentLog() { return *logTarget; }
+std::string& Logger::currentLog() { return logList; }
 
 std::size_t Logger::openLogEntry(std::string& log, std::string_view kind, std::size_t sizeHint) {
     reserveLarge(log, log.size() + kind.size() + sizeHint + 3);

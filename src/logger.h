@@ -48,22 +48,6 @@ private:
     void closeLogEntry(std::string& log, std::size_t messageStart, std::string_view consolePrefix) const;
 };
 
-// While alive, every entry a Logger appends goes to `holder` instead of logList. A message
-// that debugInPlace is building keeps its place in logList.
-class LogRedirect {
-public:
-    explicit LogRedirect(std::string& holder);
-    ~LogRedirect();
-    LogRedirect(const LogRedirect&) = delete;
-    LogRedirect& operator=(const LogRedirect&) = delete;
-
-private:
-    std::string* previous_;
-};
-
-// Appends entries gathered by a LogRedirect to the log.
-void appendToLog(std::string_view entries);
-
 // Standard output. Bytes are buffered until consoleFlush, the end of the process, or a full
 // buffer. When a write fails the process ends at once: "vorn: write error: <reason>" goes to
 // standard error and the status is 1. A broken pipe keeps its default signal.

@@ -172,6 +172,7 @@ int runMain(int argc, char** argv, SessionInput (*sessionInput)()) {
             // The trace shows every statement before the first runs: the whole text is needed.
             const SourceText source = readSource(path);
             if (source.error != 0) cannotRead(log, path, source.error);
+            if (source.text().size() >= writeBehindSize) consoleWriteBehind();
             if (const std::optional<int> status = runProgram(source.text(), log)) endProcess(*status);
         } else if (const std::optional<int> status = runFile(log, path)) {
             endProcess(*status);
@@ -186,26 +187,16 @@ int runMain(int argc, char** argv, SessionInput (*sessionInput)()) {
 }
 
 std::optional<int> runProgram(std::string_view fileContents, Logger log, TextForm form) {
-    Parser parser;
     Interpreter interpreter;
     std::optional<int> exitStatus;
     const auto run = [&interpreter, &exitStatus](std::span<const TokenView> batch) {
         exitStatus = interpreter.runBatch(batch);
         return !exitStatus;
     };
-    if (log.debugPrint) {
-        // The trace is printed whole before the program runs: one pass over the text for the
-        // trace, a second to run it.
-        interpreter.logTokenCount(parser.describeLines(fileContents, log, form));
-        parser.streamTokens(fileContents, TokenDetail::effects, run, form);
-    } else {
-        // One pass does both; what the run logs is held back so that the log still reads
-        // trace first.
-        std::string heldEntries;
-        interpreter.logTokenCount(
-            parser.streamTokens(fileContents, TokenDetail::effects, log, heldEntries, run, form));
-        appendToLog(heldEntries);
-    }
+    // The trace is printed whole before the program runs: one pass over the text for the
+    // trace, a second to run it.
+    if (log.debugPrint) Parser::writeTrace(fileContents, form);
+    Parser::streamTokens(fileContents, TokenDetail::effects, run, form);
     if (!exitStatus) interpreter.endStream();
     return exitStatus;
 }

@@ -33,39 +33,16 @@ void Parser::processLines() {
     }
 }
 
-std::size_t Parser::describeLines(std::string_view text, Logger log, TextForm form) {
-    log.debug("Parsing lines...");
-    // Splitting writes nothing, so announcing its end first changes no output; it lets the
-    // dump be built straight into the log instead of being copied there.
-    log.debug("Lines have been parsed.");
-    std::size_t tokenCount = 0;
-    log.debugInPlace(maxDumpSize(text.size()), [&](std::string& dump) {
-        DumpSink sink(dump);
-        split(text, form, sink);
-        tokenCount = sink.tokenCount();
-    });
-    return tokenCount;
+void Parser::writeTrace(std::string_view text, TextForm form) {
+    consoleWrite("Debug: Parsing lines...\nDebug: Lines have been parsed.\nDebug: ");
+    DumpSink sink(consoleWrite);
+    split(text, form, sink);
+    consoleWrite("\n");
 }
 
 void Parser::streamTokens(std::string_view text, TokenDetail detail, const TokenBatchSink& sink, TextForm form) {
     TokenSink tokenSink(sink, detail);
     split(text, form, tokenSink);
-}
-
-std::size_t Parser::streamTokens(std::string_view text, TokenDetail detail, Logger log, std::string& heldEntries,
-                                 const TokenBatchSink& sink, TextForm form) {
-    log.debug("Parsing lines...");
-    log.debug("Lines have been parsed.");
-    std::size_t tokenCount = 0;
-    log.debugInPlace(maxDumpSize(text.size()), [&](std::string& dump) {
-        const LogRedirect redirect(heldEntries);
-        DumpSink dumpSink(dump);
-        TokenSink tokenSink(sink, detail);
-        BothSinks<DumpSink, TokenSink> both{dumpSink, tokenSink};
-        split(text, form, both);
-        tokenCount = dumpSink.tokenCount();
-    });
-    return tokenCount;
 }
 
 }  // namespace vorn

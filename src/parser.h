@@ -45,27 +45,20 @@ public:
     // Whether strtod converts a prefix of `word` without a range error.
     static bool canDec(const std::string& word);
 
-    // The run's paths through the front end, which keep neither statements nor tokens. Each
-    // reads `text` in the given form: joined lines, as parseLines takes them, or a program
-    // file as read.
+    // The run itself uses the two calls below, which keep neither statements nor tokens and
+    // log nothing, since nothing reads the log; the calls above, which keep and log what they
+    // make, are for callers that look at it. Each reads `text` in the given form: joined
+    // lines, as parseLines takes them, or a program file as read.
     //
-    // describeLines writes the same three debug messages as parseLines for `text` and gives
-    // the number of tokens processLines would make from its statements.
-    std::size_t describeLines(std::string_view text, Logger log, TextForm form = TextForm::joinedLines);
+    // writeTrace writes to standard output what parseLines prints under --debug for `text`:
+    // its three debug lines, the statement dump written as it is made.
+    static void writeTrace(std::string_view text, TextForm form = TextForm::joinedLines);
 
     // Hands `sink` the tokens that parseLines and processLines would make of `text`, in order
     // and in the given detail, until it wants no more. Their string literals point into
     // `text` (or into storage that lives until the call returns).
-    void streamTokens(std::string_view text, TokenDetail detail, const TokenBatchSink& sink,
-                      TextForm form = TextForm::joinedLines);
-
-    // Both of the above in a single pass over `text`. The log entries made while it runs,
-    // the sink's own included, are appended to `heldEntries` instead of logList: the caller
-    // appends them once it has logged what belongs between the dump and them. A `log` that
-    // prints debug lines would print the trace after the sink's output: with one, use the
-    // two calls above.
-    std::size_t streamTokens(std::string_view text, TokenDetail detail, Logger log, std::string& heldEntries,
-                             const TokenBatchSink& sink, TextForm form = TextForm::joinedLines);
+    static void streamTokens(std::string_view text, TokenDetail detail, const TokenBatchSink& sink,
+                             TextForm form = TextForm::joinedLines);
 
     std::vector<std::string> currentLine;
     std::vector<Token> tokens;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Running out of memory: under a small address-space limit a program too large to trace ends
+# Running out of memory: under a small address-space limit a program too large to hold ends
 # with what was pending on standard output flushed, "vorn: out of memory" on standard error
 # and status 1. Sanitizers and valgrind reserve more address space than the limit allows, so
 # this check runs on the plain build alone.
@@ -8,14 +8,15 @@
 vorn=$1
 source "$(dirname "$0")/checks.sh"
 
-head -c 64000000 /dev/zero | tr '\0' 'w' > "$work/huge.vorn"
-printf 'Debug: Logger initialised!\nDebug: Parsing lines...\nDebug: Lines have been parsed.\n' > "$work/want.out"
+# A trace needs the whole program in memory: one larger than the limit cannot be traced.
+head -c 128000000 /dev/zero | tr '\0' 'w' > "$work/huge.vorn"
+printf 'Debug: Logger initialised!\n' > "$work/want.out"
 (ulimit -v 102400; exec "$vorn" --debug "$work/huge.vorn") > "$work/out" 2> "$work/err"
 status=$?
 if [ "$status" = 1 ] && cmp -s "$work/out" "$work/want.out" && [ "$(cat "$work/err")" = "vorn: out of memory" ]; then
     pass
 else
-    fail "a 64 MB word under a 100 MB limit: status $status, output $(od -c "$work/out" | head -3), errors $(head -c 200 "$work/err")"
+    fail "a 128 MB word under a 100 MB limit: status $status, output $(od -c "$work/out" | head -3), errors $(head -c 200 "$work/err")"
 fi
 
 # A word that never ends, streamed from a device of zeros: it grows until memory runs out,

@@ -1,4 +1,4 @@
-// What the splitter's words become: the statement list, the statement dump in the log, and
+// What the splitter's words become: the statement list, the statement dump of a trace, and
 // the tokens a run is handed in batches.
 #pragma once
 
@@ -51,13 +51,15 @@ inline bool leavesStatementOpen(const SplitBatch& batch, bool wasOpen) {
 // ", ", each semicolon becomes a line feed, and the end of the text may add one more.
 inline std::size_t maxDumpSize(std::size_t textSize) { return 3 * textSize + 1; }
 
-// Writes the statement dump, each word followed by ", " and each statement by a line feed, to
-// the end of a string, through a small buffer, and counts its tokens: one per word and one
-// per statement. The buffer's cursor lives in a local while a batch is written: the bytes
-// written could otherwise alias it, and it would be reloaded after every word.
+// Writes the statement dump, each word followed by ", " and each statement by a line feed,
+// through a small buffer to `out`, as it is made: a dump held whole would be three times the
+// text. The buffer's cursor lives in a local while a batch is written: the bytes written could
+// otherwise alias it, and it would be reloaded after every word.
 class DumpSink {
 public:
-    explicit DumpSink(std::string& out) : out_(out) {}
+    using Out = void (*)(std::string_view bytes);
+
+    explicit DumpSink(Out out) : out_(out) {}
     DumpSink(const DumpSink&) = delete;
     DumpSink& operator=(const DumpSink&) = delete;
 
@@ -66,22 +68,16 @@ public:
         if (!batch.canReadAhead) {
             batch.forEach([this](const SplitEvent& event) {
                 writeCarefully(buffer_.data() + used_, event);
-                ++tokenCount_;
             });
             return;
         }
         // A block's short events fit in batchRoom; longer words flush for themselves.
         if (used_ > capacity - batchRoom) flush();
         char* at = buffer_.data() + used_;
-        std::size_t count = 0;
-        if (const SplitEvent* leading = batch.leading()) {
-            at = writeCarefully(at, *leading);
-            ++count;
-        }
+        if (const SplitEvent* leading = batch.leading()) at = writeCarefully(at, *leading);
         // The cursor and the walk are locals, which the bytes written cannot alias.
         for (SplitBatch::Walk walk = batch.blockEvents(); !walk.done();) {
             const SplitEvent event = walk.next();
-            ++count;
             const std::size_t size = event.size;
             if (size > SplitBatch::readAhead) {
                 at = writeCarefully(at, event);
@@ -97,16 +93,11 @@ public:
             at += size + 1 + isWord;
         }
         used_ = static_cast<std::size_t>(at - buffer_.data());
-        tokenCount_ += count;
     }
     void endText() {
-        if (statementOpen_) {
-            writeCarefully(buffer_.data() + used_, SplitEvent{});
-            ++tokenCount_;
-        }
+        if (statementOpen_) writeCarefully(buffer_.data() + used_, SplitEvent{});
         flush();
     }
-    std::size_t tokenCount() const { return tokenCount_; }
 
 private:
     static constexpr std::size_t capacity = 16 * 1024;
@@ -124,8 +115,8 @@ private:
             if (size + 2 > capacity - used_) {
                 flush();
                 if (size + 2 > capacity) {
-                    appendInPieces(event.word());
-                    out_.append(", ");
+                    out_(event.word());
+                    out_(", ");
                     return buffer_.data() + used_;
                 }
             }
@@ -138,22 +129,14 @@ private:
     }
 
     void flush() {
-        out_.append(buffer_.data(), used_);
+        if (used_ != 0) out_({buffer_.data(), used_});
         used_ = 0;
     }
 
-    // A huge word goes over a megabyte at a time: one copy of hundreds of megabytes into
-    // fresh memory is several times slower per byte than the same bytes in pieces.
-    void appendInPieces(std::string_view word) {
-        constexpr std::size_t piece = 1 << 20;
-        for (std::size_t at = 0; at < word.size(); at += piece) out_.append(word.substr(at, piece));
-    }
-
-    std::string& out_;
+    Out out_;
     // Room past the capacity for the bytes a fixed-size copy moves beyond a word.
     std::array<char, capacity + SplitBatch::readAhead> buffer_;
     std::size_t used_ = 0;
-    std::size_t tokenCount_ = 0;
     bool statementOpen_ = false;
 };
 
@@ -232,22 +215,6 @@ private:
     bool statementOpen_ = false;
     bool operandNext_ = false;  // the last token was a print or exit that takes the next
     bool wanted_ = true;
-};
-
-// Hears the splitter for two sinks at once.
-template <class First, class Second>
-struct BothSinks {
-    First& first;
-    Second& second;
-
-    void take(const SplitBatch& batch) {
-        first.take(batch);
-        second.take(batch);
-    }
-    void endText() {
-        first.endText();
-        second.endText();
-    }
 };
 
 }  // namespace vorn

@@ -203,13 +203,20 @@ TEST(Interpreter, StreamedAndStagedRunsAgree) {
         const testing::Outcome streamed = runStreamed(text);
         EXPECT_EQ(streamed.output, staged.output);
         EXPECT_EQ(streamed.status, staged.status);
-        EXPECT_EQ(logList, stagedLog);
+        // Nothing reads the log, so the run keeps none of the debug entries the staged
+        // calls make; its error lines it logs as they do.
+        std::string errorEntries;
+        for (std::size_t at = 0; (at = stagedLog.find("Error: ", at)) != std::string::npos;) {
+            const std::size_t end = stagedLog.find('\n', at) + 1;
+            errorEntries += stagedLog.substr(at, end - at);
+            at = end;
+        }
+        EXPECT_EQ(logList, errorEntries);
 
-        // With the trace on, the log is the same and the output is the trace, then the run.
+        // With the trace on, the output is the trace the staged calls log, then the run.
         const testing::Outcome traced = runStreamed(text, true);
-        EXPECT_EQ(logList, stagedLog);
-        const std::size_t traceEnd = logList.find("Debug: Alright we got");
-        EXPECT_EQ(traced.output, logList.substr(0, traceEnd) + staged.output);
+        const std::size_t traceEnd = stagedLog.find("Debug: Alright we got");
+        EXPECT_EQ(traced.output, stagedLog.substr(0, traceEnd) + staged.output);
         EXPECT_EQ(traced.status, staged.status);
     }
 }

@@ -111,15 +111,15 @@ TEST(Splitter, DebugTraceListsEveryStatement) {
 TEST(Splitter, DumpHoldsHugeWordsWhole) {
     std::string word(3 << 20, 'w');
     for (std::size_t i = 0; i < word.size(); i += 4099) word[i] = static_cast<char>('a' + i % 26);
-    testing::CapturedConsole console;
-    Parser parser;
-    parser.describeLines("print " + word + ";", Logger{});
-    EXPECT_EQ(logList, "Debug: Parsing lines...\nDebug: Lines have been parsed.\nDebug: print, " + word +
-                           ", \n\n");
+    const testing::Outcome traced = testing::capture([&word] { Parser::writeTrace("print " + word + ";"); });
+    EXPECT_EQ(traced.output, "Debug: Parsing lines...\nDebug: Lines have been parsed.\nDebug: print, " + word +
+                                 ", \n\n");
+    EXPECT_EQ(logList, "");  // the run's trace is shown, not kept
 }
 
 // The dump is written through a buffer of 16 KiB: statements whose dump ends just before, at
-// and just after its edge, alone or after others, must reach the log byte for byte.
+// and just after its edge, alone or after others, must reach the console and the log byte
+// for byte.
 TEST(Splitter, DumpIsExactAroundItsBufferEdges) {
     constexpr std::size_t edge = 16 * 1024;
     for (std::size_t length = edge - 6; length <= edge + 3; ++length) {
@@ -135,16 +135,9 @@ TEST(Splitter, DumpIsExactAroundItsBufferEdges) {
             dump += word + ", \n\n" + word + ", x, \n";
             SCOPED_TRACE(::testing::Message() << "word of " << word.size() << " after " << before);
             const std::string want = "Debug: Parsing lines...\nDebug: Lines have been parsed.\nDebug: " + dump + "\n";
+            EXPECT_EQ(testing::capture([&text] { Parser::writeTrace(text); }).output, want);
             testing::CapturedConsole console;
             Parser parser;
-            parser.describeLines(text, Logger{});
-            EXPECT_EQ(logList, want);
-            logList.clear();
-            std::string held;
-            parser.streamTokens(text, TokenDetail::effects, Logger{}, held,
-                                [](std::span<const TokenView>) { return true; });
-            EXPECT_EQ(logList, want);
-            logList.clear();
             parser.parseLines(text, Logger{});
             EXPECT_EQ(logList, want);
         }
@@ -185,9 +178,7 @@ TEST(Splitter, StreamingPathMatchesTheStatementList) {
         logList.clear();
 
         Parser streamed;
-        const std::size_t count = streamed.describeLines(text, Logger{});
-        EXPECT_EQ(logList, stagedLog);
-        EXPECT_EQ(count, staged.tokens.size());
+        EXPECT_EQ(testing::capture([&text] { Parser::writeTrace(text); }).output, stagedLog);
 
         std::vector<Token> tokens;
         streamed.streamTokens(text, TokenDetail::every, [&tokens](std::span<const TokenView> batch) {
@@ -199,21 +190,6 @@ TEST(Splitter, StreamingPathMatchesTheStatementList) {
             EXPECT_TRUE(testing::sameToken(tokens[i], staged.tokens[i])) << "token " << i;
         }
 
-        // The single pass gives the same count, dump and tokens.
-        logList.clear();
-        std::string held;
-        std::vector<Token> fused;
-        EXPECT_EQ(streamed.streamTokens(text, TokenDetail::every, Logger{}, held,
-                                        [&fused](std::span<const TokenView> batch) {
-                                            for (const TokenView& token : batch) fused.push_back(toToken(token));
-                                            return true;
-                                        }),
-                  count);
-        EXPECT_EQ(logList, stagedLog);
-        ASSERT_EQ(fused.size(), tokens.size());
-        for (std::size_t i = 0; i < fused.size(); ++i) {
-            EXPECT_TRUE(testing::sameToken(fused[i], tokens[i])) << "token " << i;
-        }
     }
 }
 
@@ -299,11 +275,9 @@ TEST(Splitter, BlocksAgreeWithThePlainSplitterInBothForms) {
         std::string joined = text;
         joinLines(joined);
         const std::vector<std::vector<std::string>> fromFile = splitPlainly(joined);
-        logList.clear();
-        const std::size_t count = parser.describeLines(text, Logger{}, TextForm::fileContents);
-        ASSERT_EQ(logList, "Debug: Parsing lines...\nDebug: Lines have been parsed.\nDebug: " + dumpOf(fromFile) + "\n");
+        ASSERT_EQ(testing::capture([&text] { Parser::writeTrace(text, TextForm::fileContents); }).output,
+                  "Debug: Parsing lines...\nDebug: Lines have been parsed.\nDebug: " + dumpOf(fromFile) + "\n");
         const std::vector<Token> want = tokensOf(fromFile);
-        ASSERT_EQ(count, want.size());
         std::vector<Token> got;
         parser.streamTokens(
             text, TokenDetail::every,
