@@ -16,8 +16,13 @@ import sys
 TARGETS = {
     ("hello", "vorn / floor"): 1.25,
     ("print", "vorn / floor"): 1.10,
-    ("front", "vorn / limit"): 2.5,
-    ("front", "peak memory, bytes per source byte"): 2.5,
+    ("front", "vorn / wc -l"): 4.0,
+}
+# Peak memory in bytes per source byte: (workload, what it measures) and the target.
+MEMORY = {
+    "front": ("front, no output: MiB at most, whatever its size", 16 * 1024 * 1024),
+    "literal": ("a 100 MB literal, printed: bytes per source byte", 1.2),
+    "debug": ("front with --debug: bytes per source byte", 1.5),
 }
 SHAPE_TIME_TARGET = 2.3
 SHAPE_MEMORY_TARGET = 2.2
@@ -88,9 +93,15 @@ def main():
     table.rows.append(("print", "write calls per 10,000 lines", ", ".join(f"{k} {v}" for k, v in writes.items()), "", ""))
 
     table.compare("front", load(results, "front"))
-    source, peak_kb = map(int, open(os.path.join(results, "front-memory.txt")).read().split())
-    table.add("front", "peak memory, bytes per source byte", f"{peak_kb} KB", peak_kb * 1024 / source,
-              TARGETS[("front", "peak memory, bytes per source byte")])
+    for line in open(os.path.join(results, "memory.txt")):
+        name, source, peak_kb = line.split()
+        measure, target = MEMORY[name]
+        peak = int(peak_kb) * 1024
+        if name == "front":
+            # A bound in bytes, whatever the program's size: shown and judged in MiB.
+            table.add("memory", measure, f"{peak_kb} KB", peak / 2**20, target / 2**20)
+        else:
+            table.add("memory", measure, f"{peak_kb} KB", peak / int(source), target)
 
     shapes = {}
     for line in open(os.path.join(results, "shapes.txt")):

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -22,21 +23,27 @@ namespace vorn {
 namespace {
 
 // The bytes between reads: the word still open, and what the last read added. It grows by an
-// eighth at a time, so that a huge word costs little more than its own size.
+// eighth at a time through realloc, which moves a large block by remapping its pages rather
+// than copying them, so that a huge word costs little more than its own size.
 class StreamBuffer {
 public:
-    std::string_view view() const { return {data_.get(), size_}; }
+    StreamBuffer() = default;
+    ~StreamBuffer() { std::free(data_); }
+    StreamBuffer(const StreamBuffer&) = delete;
+    StreamBuffer& operator=(const StreamBuffer&) = delete;
+
+    std::string_view view() const { return {data_, size_}; }
     std::size_t size() const { return size_; }
 
     // Room for `wanted` more bytes at the end.
     char* reserveAtEnd(std::size_t wanted) {
         if (capacity_ - size_ < wanted) grow(size_ + wanted);
-        return data_.get() + size_;
+        return data_ + size_;
     }
     void added(std::size_t count) { size_ += count; }
     void dropFront(std::size_t count) {
         if (count == 0) return;
-        std::memmove(data_.get(), data_.get() + count, size_ - count);
+        std::memmove(data_, data_ + count, size_ - count);
         size_ -= count;
     }
 
@@ -44,9 +51,9 @@ private:
     void grow(std::size_t needed) {
         const std::size_t capacity = std::max(needed, capacity_ + capacity_ / 8);
         if (capacity > largestBuffer()) throw std::bad_alloc();
-        std::unique_ptr<char[]> larger(new char[capacity]);
-        if (size_ != 0) std::memcpy(larger.get(), data_.get(), size_);
-        data_ = std::move(larger);
+        void* const larger = std::realloc(data_, capacity);
+        if (larger == nullptr) throw std::bad_alloc();
+        data_ = static_cast<char*>(larger);
         capacity_ = capacity;
     }
 
@@ -61,7 +68,7 @@ private:
         return largest;
     }
 
-    std::unique_ptr<char[]> data_;
+    char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
