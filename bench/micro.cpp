@@ -5,8 +5,8 @@
 #include <string>
 
 #include "interpreter.h"
-#include "main.h"
-#include "parser.h"
+#include "parser/parser.h"
+#include "run.h"
 
 namespace {
 

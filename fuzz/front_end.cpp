@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "parser.h"
+#include "parser/parser.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "parser.h"
+#include "parser/parser.h"
 #include "token.h"
 
 namespace {

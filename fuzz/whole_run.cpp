@@ -11,8 +11,9 @@
 
 #include "interpreter.h"
 #include "main.h"
-#include "parser.h"
-#include "program_stream.h"
+#include "parser/parser.h"
+#include "run.h"
+#include "parser/splitter_plain.h"
 
 namespace {
 

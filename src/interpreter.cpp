@@ -1,87 +1,11 @@
 // Cuts the token list into statements and runs print and exit.
 #include "interpreter.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <string>
 
+#include "operand_rule.h"
+
 namespace vorn {
-
-namespace {
-
-// The double nearest to m / 10^k, for a whole m below 10^6 and a magnitude from 1e-4 up to
-// 10^6, prints under general notation with 6 significant digits as that very decimal:
-// rounding the double to six digits lands back on it. Most decimals that programs hold are
-// such, and writing them this way spares the general conversion. Others: nullopt.
-std::optional<std::string_view> formatShortDecimal(double value, std::span<char, 32> out) {
-    const double magnitude = std::fabs(value);
-    if (!(magnitude >= 1e-4 && magnitude < 1e6)) return std::nullopt;
-    std::uint64_t scale = 1;
-    for (int decimals = 0; decimals <= 10; ++decimals, scale *= 10) {
-        const double scaled = magnitude * static_cast<double>(scale);
-        if (scaled >= 1e6) return std::nullopt;
-        const double whole = std::nearbyint(scaled);
-        if (whole / static_cast<double>(scale) != magnitude) continue;
-        const auto digits = static_cast<std::uint64_t>(whole);
-        char* at = out.data();
-        if (value < 0) *at++ = '-';
-        at = std::to_chars(at, out.data() + out.size(), digits / scale).ptr;
-        std::uint64_t fraction = digits % scale;
-        if (fraction != 0) {
-            int shown = decimals;
-            while (fraction % 10 == 0) {
-                fraction /= 10;
-                --shown;
-            }
-            *at++ = '.';
-            char* const fractionEnd = at + shown;
-            for (char* digit = fractionEnd; digit != at; fraction /= 10) {
-                *--digit = static_cast<char>('0' + fraction % 10);
-            }
-            at = fractionEnd;
-        }
-        return std::string_view(out.data(), static_cast<std::size_t>(at - out.data()));
-    }
-    return std::nullopt;
-}
-
-// Integers in decimal; decimals as the standard stream writes them by default.
-std::string_view formatNumber(const TokenView& number, std::span<char, 32> out) {
-    if (const auto* integer = std::get_if<std::int32_t>(&number.data)) {
-        const std::to_chars_result result = std::to_chars(out.data(), out.data() + out.size(), *integer);
-        return {out.data(), static_cast<std::size_t>(result.ptr - out.data())};
-    }
-    const double decimal = std::get<double>(number.data);
-    if (const std::optional<std::string_view> text = formatShortDecimal(decimal, out)) return *text;
-    // General notation with 6 significant digits: printf's %.6g.
-    const std::to_chars_result result =
-        std::to_chars(out.data(), out.data() + out.size(), decimal, std::chars_format::general, 6);
-    return {out.data(), static_cast<std::size_t>(result.ptr - out.data())};
-}
-
-}  // namespace
-
-std::optional<std::string_view> printedText(const TokenView& operand, std::span<char, 32> scratch) {
-    switch (operand.type) {
-        case INT:
-            if (!std::holds_alternative<std::int32_t>(operand.data)) return std::nullopt;
-            return formatNumber(operand, scratch);
-        case DEC:
-            if (!std::holds_alternative<double>(operand.data)) return std::nullopt;
-            return formatNumber(operand, scratch);
-        case STRING:
-            if (const auto* text = std::get_if<std::string_view>(&operand.data)) return *text;
-            return std::nullopt;
-        case BOOL:
-            if (const bool* truth = std::get_if<bool>(&operand.data)) {
-                return *truth ? std::string_view("true") : std::string_view("false");
-            }
-            return std::nullopt;
-        default:
-            return std::nullopt;
-    }
-}
 
 std::optional<Token> Interpreter::consume() {
     ++pos;
@@ -168,33 +92,29 @@ void Interpreter::step(const TokenView& token) {
     if (token.keyword == EXIT) pending_ = Pending::exitOperand;
 }
 
-void Interpreter::print(const TokenView& operand) const {
-    if (operand.keyword != VALUE) {
-        log.error("Expected a value after print statement");
-        return;
-    }
-    char scratch[32];
-    const std::optional<std::string_view> text = printedText(operand, scratch);
-    if (!text) {
-        log.error("Unsupported value type");
-        return;
-    }
-    consoleWrite(*text);
-    consoleWrite("\n");
-    consoleFlush();
-}
+void Interpreter::print(const TokenView& operand) const { act(takeOperandOf(PRINT, operand)); }
 
 void Interpreter::exitWith(const TokenView& operand) {
-    if (operand.keyword != VALUE) {
-        log.error("Expected a value after exit statement");
+    const OperandOutcome outcome = takeOperandOf(EXIT, operand);
+    if (outcome.kind == OperandOutcome::exits) {
+        exitStatus_ = outcome.status;
+    } else {
+        act(outcome);
+    }
+}
+
+OperandOutcome Interpreter::takeOperandOf(keywords statement, const TokenView& operand) const {
+    return takeOperand(statement, operand, scratch_);
+}
+
+void Interpreter::act(const OperandOutcome& outcome) const {
+    if (outcome.kind == OperandOutcome::fails) {
+        log.error(outcome.text);
         return;
     }
-    const auto* status = std::get_if<std::int32_t>(&operand.data);
-    if (operand.type != INT || status == nullptr) {
-        log.error("Unsupported value type");
-        return;
-    }
-    exitStatus_ = *status;
+    consoleWrite(outcome.text);
+    consoleWrite("\n");
+    consoleFlush();
 }
 
 }  // namespace vorn

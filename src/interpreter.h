@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "logger.h"
+#include "operand_rule.h"
 #include "token.h"
 
 namespace vorn {
-
-// The text print writes for `operand`, without the line feed; nullopt when its kind is not one
-// print knows, or the literal it holds is not of that kind. May use `scratch`.
-std::optional<std::string_view> printedText(const TokenView& operand, std::span<char, 32> scratch);
 
 class Interpreter {
 public:
@@ -53,10 +50,13 @@ private:
     void step(const TokenView& token);
     void print(const TokenView& operand) const;
     void exitWith(const TokenView& operand);
+    OperandOutcome takeOperandOf(keywords statement, const TokenView& operand) const;
+    void act(const OperandOutcome& outcome) const;
 
     Pending pending_ = Pending::nothing;
     std::optional<int> exitStatus_;
     bool atStatementStart_ = true;
+    mutable char scratch_[32];  // where a printed number is formatted
 };
 
 }  // namespace vorn

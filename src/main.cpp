@@ -11,17 +11,16 @@
 
 #include "interpreter.h"
 #include "logger.h"
-#include "parser.h"
-#include "program_stream.h"
+#include "parser/parser.h"
+#include "run.h"
+#include "version.h"
+#include "platform/source_file.h"
 
 #ifndef VORN_CONTACT_EMAIL
 #define VORN_CONTACT_EMAIL "vorn@example.org"
 #endif
 #ifndef VORN_ISSUES_URL
 #define VORN_ISSUES_URL "https://example.org/vorn/issues"
-#endif
-#ifndef VORN_VERSION
-#define VORN_VERSION "0.0.0"
 #endif
 
 namespace vorn {
@@ -89,37 +88,6 @@ std::string ArgParser::getArg(std::ptrdiff_t index) const {
     return args[static_cast<std::size_t>(index)];
 }
 
-void joinLines(std::string& raw) {
-    std::size_t from = 0;
-    if (raw.starts_with("#!")) {
-        const std::size_t lineEnd = raw.find('\n');
-        from = lineEnd == std::string::npos ? raw.size() : lineEnd + 1;
-    }
-    std::size_t to = 0;
-    while (from < raw.size()) {
-        const void* found = std::memchr(raw.data() + from, '\n', raw.size() - from);
-        const std::size_t lineEnd =
-            found == nullptr ? raw.size() : static_cast<const char*>(found) - raw.data();
-        if (to != from) std::memmove(raw.data() + to, raw.data() + from, lineEnd - from);
-        to += lineEnd - from;
-        from = lineEnd + 1;
-    }
-    raw.resize(to);
-}
-
-SourceText readSource(const std::string& path) {
-    SourceText source;
-    const bool standardInput = path == "-";
-    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        source.error = errno;
-        return source;
-    }
-    source.error = source.bytes.readAll(fd);
-    if (!standardInput) ::close(fd);
-    return source;
-}
-
 namespace {
 
 // Programs this large have their output written by a second thread while they run: a thread
@@ -144,12 +112,12 @@ std::optional<int> runFile(const Logger& log, const std::string& path) {
     const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) cannotRead(log, path, errno);
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && static_cast<std::size_t>(status.st_size) >= writeBehindSize) {
-        consoleWriteBehind();
-    }
-    const StreamedRun run = runStreamedProgram([fd](char* buffer, std::size_t size) {
-        return static_cast<long>(::read(fd, buffer, size));
-    });
+    // A regular file's size, and one byte more, so that its first read sees its end.
+    const std::size_t size =
+        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : 0;
+    if (size > writeBehindSize) consoleWriteBehind();
+    const StreamedRun run = runStreamedProgram(
+        [fd](char* buffer, std::size_t room) { return static_cast<long>(::read(fd, buffer, room)); }, size);
     if (!standardInput) ::close(fd);
     if (run.readError != 0 && !run.exitStatus) cannotRead(log, path, run.readError);
     return run.exitStatus;
@@ -184,21 +152,6 @@ int runMain(int argc, char** argv, SessionInput (*sessionInput)()) {
     consoleSettle();
     if (arguments.interactive) endProcess(runSession(log, sessionInput()));
     return 0;
-}
-
-std::optional<int> runProgram(std::string_view fileContents, Logger log, TextForm form) {
-    Interpreter interpreter;
-    std::optional<int> exitStatus;
-    const auto run = [&interpreter, &exitStatus](std::span<const TokenView> batch) {
-        exitStatus = interpreter.runBatch(batch);
-        return !exitStatus;
-    };
-    // The trace is printed whole before the program runs: one pass over the text for the
-    // trace, a second to run it.
-    if (log.debugPrint) Parser::writeTrace(fileContents, form);
-    Parser::streamTokens(fileContents, TokenDetail::effects, run, form);
-    if (!exitStatus) interpreter.endStream();
-    return exitStatus;
 }
 
 }  // namespace vorn

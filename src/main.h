@@ -4,12 +4,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "logger.h"
-#include "parser/splitter.h"
-#include "platform/source_file.h"
 #include "session.h"
 
 namespace vorn {
@@ -35,28 +31,6 @@ public:
     bool programTextMissing = false;        // an -e was the last argument
     bool interactive = false;               // -i
 };
-
-// What reading a program gave: the file's contents as they are, or the errno of the failure.
-struct SourceText {
-    FileBytes bytes;
-    int error = 0;
-
-    std::string_view text() const { return bytes.view(); }
-};
-
-// Reads the program at `path` ("-" is standard input) whole.
-SourceText readSource(const std::string& path);
-
-// The joined lines a program file stands for: a first line that starts with "#!" is left
-// out, and every line feed is dropped, so the lines are joined with nothing between them. The
-// run does the same as it splits, without this copy; tests and fuzzers compare the two.
-void joinLines(std::string& raw);
-
-// Runs a program file's contents as read, logging and printing through `log` as a run does.
-// Gives the status of an `exit` statement, or nullopt when the program ran to its end. Text
-// whose lines are joined already (an interactive session's) is run as joined lines.
-std::optional<int> runProgram(std::string_view fileContents, Logger log,
-                              TextForm form = TextForm::fileContents);
 
 // A whole run, as the process entry gives it: returns the status of a run that reaches its
 // end (0); --help, --version, a missing or unreadable file, `exit`, the end of an interactive

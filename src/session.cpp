@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "main.h"
-#include "parser.h"
+#include "parser/parser.h"
+#include "version.h"
+#include "parser/statement_end.h"
+#include "run.h"
 
 namespace vorn {
 
@@ -68,7 +70,7 @@ SessionInput plainInput() {
 
 int runSession(Logger log, const SessionInput& input) {
     Session session(log);
-    input.greet("vorn " VORN_SESSION_VERSION ": each statement runs when its ; is typed. Lines are joined as in a "
+    input.greet("vorn " VORN_VERSION ": each statement runs when its ; is typed. Lines are joined as in a "
                 "file: a line break separates nothing. Ctrl-D ends, Ctrl-C drops the statement being typed.\n");
     std::optional<int> status;
     while (!status) {

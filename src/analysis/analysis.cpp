@@ -6,12 +6,12 @@
 #include <array>
 #include <string>
 
-#include "interpreter.h"
-#include "parser.h"
+#include "operand_rule.h"
+#include "parser/parser.h"
 #include "parser/literal_state.h"
 #include "parser/numbers.h"
 #include "parser/splitter.h"
-#include "platform/source_file.h"
+#include "platform/memory.h"
 
 namespace vorn {
 
@@ -170,46 +170,40 @@ private:
         }
     }
 
-    // The operand at `index` of a pending print or exit; answers whether the run ends there.
+    // The operand at `index` of a pending print or exit, taken by the rule the run follows;
+    // answers whether the run ends there.
     bool takeOperand(Pending pending, std::size_t index) {
         const AnalysedWord& word = analysis_.words[index];
-        const std::string_view statement = pending == Pending::print ? "print" : "exit";
-        const TokenView& token = word.token;
-        if (token.keyword != VALUE) {
-            const std::string line = "Error: Expected a value after " + std::string(statement) + " statement";
-            add("missing-value", Severity::error, word.range,
-                quoted(word.bytes) + " is a keyword, not a value: " + std::string(statement) + " writes \"" + line + "\"");
-            effect(Effect::error, line, index);
-            return false;
-        }
-        if (pending == Pending::print) {
-            char scratch[32];
-            const std::optional<std::string_view> text = printedText(token, scratch);
-            if (!text) {
-                unsupported(word, "print cannot write it", index);
+        const keywords statement = pending == Pending::print ? PRINT : EXIT;
+        const std::string_view name = statement == PRINT ? "print" : "exit";
+        char scratch[32];
+        const OperandOutcome outcome = vorn::takeOperand(statement, word.token, scratch);
+        switch (outcome.kind) {
+            case OperandOutcome::fails: {
+                const std::string line = "Error: " + std::string(outcome.text);
+                if (outcome.notAValue) {
+                    add("missing-value", Severity::error, word.range,
+                        quoted(word.bytes) + " is a keyword, not a value: " + std::string(name) + " writes \"" + line + "\"");
+                } else {
+                    add("unsupported-value", Severity::error, word.range,
+                        std::string(statement == PRINT ? "print cannot write it" : "exit needs an integer") + ", and " +
+                            quoted(word.bytes) + " is " + std::string(kindName(word.token.type)) + ": the run writes \"" +
+                            line + "\"");
+                }
+                effect(Effect::error, line, index);
                 return false;
             }
-            notePartialNumber(word, "prints " + std::string(*text));
-            effect(Effect::printed, std::string(*text), index);
-            return false;
+            case OperandOutcome::prints:
+                notePartialNumber(word, "prints " + std::string(outcome.text));
+                effect(Effect::printed, std::string(outcome.text), index);
+                return false;
+            case OperandOutcome::exits:
+                notePartialNumber(word, "exits with status " + std::to_string(outcome.status & 0xff));
+                analysis_.effects.push_back({Effect::exit, "", outcome.status, index});
+                analysis_.exitStatus = outcome.status;
+                return true;
         }
-        const auto* status = std::get_if<std::int32_t>(&token.data);
-        if (token.type != INT || status == nullptr) {
-            unsupported(word, "exit needs an integer", index);
-            return false;
-        }
-        notePartialNumber(word, "exits with status " + std::to_string(*status & 0xff));
-        analysis_.effects.push_back({Effect::exit, "", *status, index});
-        analysis_.exitStatus = *status;
-        return true;
-    }
-
-    void unsupported(const AnalysedWord& word, std::string_view why, std::size_t index) {
-        const std::string line = "Error: Unsupported value type";
-        add("unsupported-value", Severity::error, word.range,
-            std::string(why) + ", and " + quoted(word.bytes) + " is " + std::string(kindName(word.token.type)) +
-                ": the run writes \"" + line + "\"");
-        effect(Effect::error, line, index);
+        return false;
     }
 
     void effect(Effect::Kind kind, std::string line, std::size_t word) {
@@ -374,6 +368,13 @@ WordClass wordClassOf(const TokenView& token) {
         default:
             return WordClass::punctuation;
     }
+}
+
+std::optional<std::string> printedValue(const TokenView& token) {
+    if (token.keyword != VALUE) return std::nullopt;
+    char scratch[32];
+    const std::optional<std::string_view> text = printedText(token, scratch);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 std::string shownText(std::string_view text, std::size_t limit) {

@@ -96,6 +96,10 @@ struct Analysis {
 // `fileContents`.
 Analysis analyse(std::string_view fileContents);
 
+// The text print writes for a value token, without the line feed; nullopt for a keyword, or a
+// value print cannot write.
+std::optional<std::string> printedValue(const TokenView& token);
+
 // A text as the tools show it: a tab as `\t`, a carriage return as `\r`, a line feed as `\n`;
 // longer than `limit` bytes, cut where a character starts and ended with "…".
 std::string shownText(std::string_view text, std::size_t limit = std::string_view::npos);

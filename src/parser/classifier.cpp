@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "parser.h"
+#include "parser/parser.h"
 #include "parser/numbers.h"
 
 namespace vorn {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "parser.h"
+#include "parser/parser.h"
 #include "parser/splitter.h"
 #include "token.h"
 

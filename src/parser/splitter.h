@@ -1,6 +1,7 @@
 // Splits program text into statements and words in one forward pass, 64 bytes at a time: the
 // bytes that matter are found by byte masks, and a word is copied nowhere unless a dropped
-// line feed cut it in two.
+// line feed cut it in two. The rules it follows read plainly, a byte at a time, in
+// splitter_plain.cpp, the reference the tests and fuzzers hold it to.
 #pragma once
 
 #include <algorithm>
@@ -14,23 +15,10 @@
 #include <string_view>
 
 #include "parser/literal_state.h"
+#include "parser/text_form.h"
 #include "platform/byte_masks.h"
 
 namespace vorn {
-
-// How the text reached the splitter.
-enum class TextForm {
-    // Lines already joined: a line feed outside a literal and not shielded is dropped; any
-    // other line feed is a byte of its word.
-    joinedLines,
-    // A program file as read: a first line that starts with "#!" is skipped, and every line
-    // feed is dropped before anything else looks at the bytes, as if the lines had been
-    // joined with nothing between them.
-    fileContents,
-    // The bytes of a program file after its "#!" line, or after its first bytes: every line
-    // feed is dropped, and a "#!" at the start is a word's like any other bytes.
-    fileRest,
-};
 
 // One word, or one statement end, as the splitter hands it over.
 struct SplitEvent {

@@ -1,10 +1,12 @@
-// The splitter as the language states it, a byte at a time with its two flags: the reference
-// that the block splitter must always agree with.
+// The splitter as the language states it, a byte at a time with its two flags, and the joining
+// of a file's lines: the references that the block splitter and the run must agree with.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "parser.h"
+#include "parser/splitter_plain.h"
+
+#include <cstring>
 #include "parser/literal_state.h"
 
 namespace vorn {
@@ -71,12 +73,22 @@ private:
 
 std::vector<std::vector<std::string>> splitPlainly(std::string_view text) { return PlainSplitter().run(text); }
 
-std::size_t findStatementEnd(std::string_view text) {
-    LiteralState state;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (state.take(text[i]) && text[i] == ';') return i + 1;
+void joinLines(std::string& raw) {
+    std::size_t from = 0;
+    if (raw.starts_with("#!")) {
+        const std::size_t lineEnd = raw.find('\n');
+        from = lineEnd == std::string::npos ? raw.size() : lineEnd + 1;
     }
-    return std::string_view::npos;
+    std::size_t to = 0;
+    while (from < raw.size()) {
+        const void* found = std::memchr(raw.data() + from, '\n', raw.size() - from);
+        const std::size_t lineEnd =
+            found == nullptr ? raw.size() : static_cast<const char*>(found) - raw.data();
+        if (to != from) std::memmove(raw.data() + to, raw.data() + from, lineEnd - from);
+        to += lineEnd - from;
+        from = lineEnd + 1;
+    }
+    raw.resize(to);
 }
 
 }  // namespace vorn

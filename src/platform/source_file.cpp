@@ -1,7 +1,8 @@
-// Reading program files whole, and huge-page advice, with a plain fallback for targets that
-// have no memory advice (WebAssembly's system interface among them).
+// Reading program files whole.
 #include "platform/source_file.h"
+#include "platform/memory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +11,6 @@
 #include <new>
 #include <stdexcept>
 
-#if !defined(__wasi__) && __has_include(<sys/mman.h>)
-#define VORN_HAS_MEMORY_ADVICE 1
-#include <sys/mman.h>
-#endif
 
 namespace vorn {
 
@@ -42,37 +39,17 @@ int FileBytes::readAll(int fd) {
     }
 }
 
-#if VORN_HAS_MEMORY_ADVICE
-
-void adviseHugePages(const void* data, std::size_t size) {
-    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t last = (start + size) & ~(hugePage - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
-#else
-
-void adviseHugePages(const void*, std::size_t) {}
-
-#endif
-
-void reserveLarge(std::string& buffer, std::size_t capacity) {
-#if __cpp_exceptions
-    try {
-        buffer.reserve(capacity);
-    } catch (const std::length_error&) {
-        return;  // a room hint only: the buffer grows as it is filled
-    } catch (const std::bad_alloc&) {
-        return;
+SourceText readSource(const std::string& path) {
+    SourceText source;
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        source.error = errno;
+        return source;
     }
-    adviseHugePages(buffer.data(), buffer.capacity());
-#else
-    // Without exceptions a reserve that fails would abort: the buffer just grows as filled.
-    static_cast<void>(buffer);
-    static_cast<void>(capacity);
-#endif
+    source.error = source.bytes.readAll(fd);
+    if (!standardInput) ::close(fd);
+    return source;
 }
 
 }  // namespace vorn

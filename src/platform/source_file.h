@@ -1,5 +1,4 @@
-// The bytes of a file read whole into memory of their own, and the advice that backs large
-// buffers with huge pages.
+// The bytes of a file read whole into memory of their own.
 #pragma once
 
 #include <cstddef>
@@ -22,14 +21,15 @@ private:
     std::string read_;
 };
 
-// Reserves room for `capacity` bytes in `buffer`, asking the system to back large buffers with
-// huge pages: the statement dump fills hundreds of megabytes, and faulting it in 4 KiB at a
-// time costs more than writing it. Never fails: where the room cannot be had, the buffer just
-// grows as it is filled.
-void reserveLarge(std::string& buffer, std::size_t capacity);
+// What reading a program gave: the file's contents as they are, or the errno of the failure.
+struct SourceText {
+    FileBytes bytes;
+    int error = 0;
 
-// Asks the system to back the memory at [data, data + size), not yet touched, with huge
-// pages where it can. Only advice: nothing changes where it declines.
-void adviseHugePages(const void* data, std::size_t size);
+    std::string_view text() const { return bytes.view(); }
+};
+
+// Reads the program at `path` ("-" is standard input) whole.
+SourceText readSource(const std::string& path);
 
 }  // namespace vorn

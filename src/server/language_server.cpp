@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "interpreter.h"
 #include "parser/literal_state.h"
+#include "version.h"
 
 namespace vorn {
 
@@ -76,23 +76,17 @@ std::string describe(const AnalysedWord& word) {
     } else {
         switch (token.type) {
             case INT: text += "integer " + std::to_string(std::get<std::int32_t>(token.data)); break;
-            case DEC: {
-                char scratch[32];
-                text += "decimal " + std::string(printedText(token, scratch).value_or("?"));
-                break;
-            }
+            case DEC: text += "decimal " + printedValue(token).value_or("?"); break;
             case BOOL: text += std::get<bool>(token.data) ? "boolean true" : "boolean false"; break;
             default: text += "string"; break;
         }
     }
-    char scratch[32];
     switch (word.role) {
         case WordRole::statement:
             text += token.keyword == PRINT ? "\n\nprints the word after it" : "\n\nends the run with the integer after it";
             break;
         case WordRole::operand:
-            if (const std::optional<std::string_view> printed = printedText(token, scratch);
-                printed && token.keyword == VALUE) {
+            if (const std::optional<std::string> printed = printedValue(token)) {
                 text += "\n\nprint writes `" + shownText(*printed, limit) + "`";
             }
             break;

@@ -10,6 +10,7 @@
 #include "analysis/analysis.h"
 #include "analysis/positions.h"
 #include "main.h"
+#include "platform/source_file.h"
 
 namespace {
 

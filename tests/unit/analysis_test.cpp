@@ -10,9 +10,10 @@
 
 #include "analysis/analysis.h"
 #include "analysis/positions.h"
-#include "main.h"
-#include "parser.h"
+#include "parser/parser.h"
 #include "support.h"
+#include "parser/splitter_plain.h"
+#include "run.h"
 
 namespace vorn {
 namespace {

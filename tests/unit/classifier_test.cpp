@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "parser.h"
+#include "parser/parser.h"
 #include "support.h"
 
 namespace vorn {

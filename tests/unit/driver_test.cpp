@@ -12,6 +12,8 @@
 
 #include "main.h"
 #include "support.h"
+#include "parser/splitter_plain.h"
+#include "platform/source_file.h"
 
 namespace vorn {
 namespace {

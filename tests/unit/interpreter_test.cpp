@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "interpreter.h"
-#include "main.h"
-#include "parser.h"
+#include "parser/parser.h"
 #include "support.h"
+#include "run.h"
 
 namespace vorn {
 namespace {

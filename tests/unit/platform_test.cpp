@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "main.h"
 #include "platform/byte_masks.h"
 #include "platform/source_file.h"
+#include "parser/splitter_plain.h"
 
 // The masks' header leaves the system's intrinsics where every other file finds them.
 #if defined(__x86_64__)

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "support.h"
-#include "main.h"
-#include "parser.h"
+#include "parser/parser.h"
+#include "parser/splitter_plain.h"
+#include "platform/source_file.h"
+#include "parser/splitter.h"
+#include "parser/statement_end.h"
 
 namespace vorn {
 namespace {

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "main.h"
-#include "program_stream.h"
+#include "run.h"
 #include "support.h"
 
 namespace vorn {

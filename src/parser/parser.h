@@ -1,5 +1,5 @@
 // The front end: splits program text into statements of words, and turns words into tokens.
-// The how lives in parser/: the block splitter and its plain reference, the sinks that turn
+// The how lives beside it: the block splitter and its plain reference, the sinks that turn
 // words into the statement list, the dump and tokens, the classifier and the number reading.
 #pragma once
 
@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "logger.h"
-#include "parser/splitter.h"
+#include "parser/classifier.h"
+#include "parser/text_form.h"
 #include "token.h"
 
 namespace vorn {
@@ -64,22 +65,5 @@ public:
     std::vector<Token> tokens;
     std::vector<std::vector<std::string>> lines;
 };
-
-// The token that processLines makes of one word. Never fails: a word that is no keyword,
-// number or boolean is a string, the empty word an empty string. A string literal's view
-// points into `word`. Reentrant: it keeps no state between calls.
-TokenView classifyWord(std::string_view word);
-
-// The same token by the plain conversions alone, with no shortcut: the reference that
-// classifyWord must always agree with.
-TokenView classifyWordPlainly(std::string_view word);
-
-// The position after the first semicolon of joined lines that ends a statement (outside
-// literals and unshielded), or npos when no statement is complete yet.
-std::size_t findStatementEnd(std::string_view text);
-
-// The statements of joined lines, split a byte at a time exactly as the language states it:
-// the reference that parseLines must always agree with.
-std::vector<std::vector<std::string>> splitPlainly(std::string_view text);
 
 }  // namespace vorn

@@ -1,6 +1,6 @@
-// The streamed run: reads a piece, splits and runs what it completes, keeps the word still
-// open at its end, and reads on.
-#include "program_stream.h"
+// Runs of a whole text, and the streamed run: reads a piece, splits and runs what it completes,
+// keeps the word still open at its end, and reads on.
+#include "run.h"
 
 #include <unistd.h>
 
@@ -14,7 +14,8 @@
 #include <string_view>
 
 #include "interpreter.h"
-#include "parser.h"
+#include "logger.h"
+#include "parser/parser.h"
 #include "parser/sinks.h"
 #include "parser/splitter.h"
 
@@ -50,15 +51,25 @@ public:
 private:
     void grow(std::size_t needed) {
         const std::size_t capacity = std::max(needed, capacity_ + capacity_ / 8);
-        if (capacity > largestBuffer()) throw std::bad_alloc();
-        void* const larger = std::realloc(data_, capacity);
-        if (larger == nullptr) throw std::bad_alloc();
+        // Only a buffer past a quarter of a gigabyte asks what the machine holds.
+        constexpr std::size_t askFrom = std::size_t{1} << 28;
+        void* const larger = capacity > askFrom && capacity > largestBuffer() ? nullptr : std::realloc(data_, capacity);
+        if (larger == nullptr) outOfMemory();
         data_ = static_cast<char*>(larger);
         capacity_ = capacity;
     }
 
+    [[noreturn]] static void outOfMemory() {
+#if __cpp_exceptions
+        throw std::bad_alloc();
+#else
+        std::abort();  // where there are no exceptions (WebAssembly), running out aborts
+#endif
+    }
+
     // A word that never ends (a device of zeros) stops here, before the system runs out.
     static std::size_t largestBuffer() {
+#if defined(_SC_PHYS_PAGES)
         static const std::size_t largest = [] {
             const long pages = sysconf(_SC_PHYS_PAGES);
             const long pageSize = sysconf(_SC_PAGESIZE);
@@ -66,6 +77,9 @@ private:
             return static_cast<std::size_t>(pages) / 4 * 3 * static_cast<std::size_t>(pageSize);
         }();
         return largest;
+#else
+        return static_cast<std::size_t>(-1);
+#endif
     }
 
     char* data_ = nullptr;
@@ -74,18 +88,19 @@ private:
 };
 
 // Reads once into the buffer's end: the bytes read, 0 at the end, or -1 with errno.
-long readInto(StreamBuffer& buffer, const ReadSome& read) {
+long readInto(StreamBuffer& buffer, const ReadSome& read, std::size_t size = streamReadSize) {
     while (true) {
-        const long got = read(buffer.reserveAtEnd(streamReadSize), streamReadSize);
+        const long got = read(buffer.reserveAtEnd(size), size);
         if (got > 0) buffer.added(static_cast<std::size_t>(got));
         if (got >= 0 || errno != EINTR) return got;
     }
 }
 
-// Drops a "#!" first line as it arrives, however long it is. Gives 0, or -1 with errno.
-long skipInterpreterLine(StreamBuffer& buffer, const ReadSome& read, bool& ended) {
+// Drops a "#!" first line as it arrives, however long it is. Gives 0, or -1 with errno. The
+// first read asks for `firstRead` bytes.
+long skipInterpreterLine(StreamBuffer& buffer, const ReadSome& read, std::size_t firstRead, bool& ended) {
     while (buffer.size() < 2) {
-        const long got = readInto(buffer, read);
+        const long got = readInto(buffer, read, buffer.size() == 0 ? firstRead : streamReadSize);
         if (got <= 0) {
             ended = got == 0;
             return got;
@@ -117,7 +132,22 @@ void runCompleteWords(StreamBuffer& buffer, Splitter<TokenSink>& splitter) {
 
 }  // namespace
 
-StreamedRun runStreamedProgram(const ReadSome& read) {
+std::optional<int> runProgram(std::string_view fileContents, Logger log, TextForm form) {
+    Interpreter interpreter;
+    std::optional<int> exitStatus;
+    const auto run = [&interpreter, &exitStatus](std::span<const TokenView> batch) {
+        exitStatus = interpreter.runBatch(batch);
+        return !exitStatus;
+    };
+    // The trace is printed whole before the program runs: one pass over the text for the
+    // trace, a second to run it.
+    if (log.debugPrint) Parser::writeTrace(fileContents, form);
+    Parser::streamTokens(fileContents, TokenDetail::effects, run, form);
+    if (!exitStatus) interpreter.endStream();
+    return exitStatus;
+}
+
+StreamedRun runStreamedProgram(const ReadSome& read, std::size_t sizeHint) {
     StreamedRun outcome;
     Interpreter interpreter;
     const TokenBatchSink run = [&interpreter, &outcome](std::span<const TokenView> batch) {
@@ -127,7 +157,8 @@ StreamedRun runStreamedProgram(const ReadSome& read) {
     TokenSink tokens(run, TokenDetail::effects);
     StreamBuffer buffer;
     bool ended = false;
-    if (skipInterpreterLine(buffer, read, ended) < 0) {
+    const std::size_t firstRead = sizeHint == 0 ? streamReadSize : std::min(sizeHint, streamReadSize);
+    if (skipInterpreterLine(buffer, read, firstRead, ended) < 0) {
         outcome.readError = errno;
         return outcome;
     }

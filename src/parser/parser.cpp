@@ -1,5 +1,5 @@
 // The Parser's operations: each runs the block splitter with the sinks it needs.
-#include "parser.h"
+#include "parser/parser.h"
 
 #include "parser/numbers.h"
 #include "parser/sinks.h"

@@ -1,0 +1,20 @@
+// The word classifier: what token a word is, by the keyword table, the number conversions and
+// the two boolean words.
+#pragma once
+
+#include <string_view>
+
+#include "token.h"
+
+namespace vorn {
+
+// The token that processLines makes of one word. Never fails: a word that is no keyword,
+// number or boolean is a string, the empty word an empty string. A string literal's view
+// points into `word`. Reentrant: it keeps no state between calls.
+TokenView classifyWord(std::string_view word);
+
+// The same token by the plain conversions alone, with no shortcut: the reference that
+// classifyWord must always agree with.
+TokenView classifyWordPlainly(std::string_view word);
+
+}  // namespace vorn
