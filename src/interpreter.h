@@ -30,9 +30,10 @@ public:
     void executeCode(std::vector<Token> statement);
 
     // The same grouping and effects as convertToTokens, for tokens that arrive in batches
-    // without being kept: logTokenCount with the number of tokens, then the batches in order,
-    // then endStream. runBatch stops at an `exit` with an integer and gives its status,
-    // leaving the ending of the process to the caller; no batch may follow it.
+    // without being kept: the batches in order, then endStream (logTokenCount logs the count
+    // as convertToTokens does, for a caller that keeps the log). The run itself uses these.
+    // runBatch stops at an `exit` with an integer and gives its status, leaving the ending of
+    // the process to the caller; no batch may follow it.
     void logTokenCount(std::size_t count) const;
     std::optional<int> runBatch(std::span<const TokenView> batch);
     void endStream();

@@ -9,7 +9,10 @@
 namespace vorn {
 
 // The in-memory log: one "Kind: message\n" entry per message any Logger handled.
-// Nothing reads it back or writes it out.
+// Nothing reads it back or writes it out, so the run itself makes no entries but its error
+// lines': its trace goes straight to standard output (Parser::writeTrace), and its interpreter
+// does not log the token count (runBatch). The Parser's and Interpreter's staged calls log
+// everything, for callers that look.
 extern std::string logList;
 
 // Writes error lines, and debug lines while its debug printing is on, to standard output.
