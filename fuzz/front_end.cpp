@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "parser/parser.h"
+#include "parser/splitter_plain.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "operand_rule.h"
@@ -135,9 +137,13 @@ private:
         found = std::move(sorted);
     }
 
-    void add(std::string_view code, Severity severity, ByteRange range, std::string message, bool unnecessary = false) {
-        analysis_.diagnostics.push_back({code, severity, range, std::move(message), unnecessary});
+    Diagnostic& add(std::string_view code, Severity severity, ByteRange range, std::string message,
+                    bool unnecessary = false) {
+        return analysis_.diagnostics.emplace_back(Diagnostic{code, severity, range, std::move(message), unnecessary, {}});
     }
+
+    // A fix that removes `range`, offered only: what looks dead may be what was meant.
+    static Fix removal(std::string title, ByteRange range) { return {std::move(title), {{range, ""}}, false}; }
 
     // Walks the statements as the interpreter does: the word after a print or exit is its
     // operand, whatever it is; a print or exit that ends its statement does nothing.
@@ -199,6 +205,11 @@ private:
                 return false;
             case OperandOutcome::exits:
                 notePartialNumber(word, "exits with status " + std::to_string(outcome.status & 0xff));
+                if (outcome.status < 0 || outcome.status > 255) {
+                    add("exit-status-range", Severity::warning, word.range,
+                        "exit " + std::to_string(outcome.status) + " ends the run with a status the shell sees as " +
+                            std::to_string(outcome.status & 0xff) + ": only its low eight bits reach it");
+                }
                 analysis_.effects.push_back({Effect::exit, "", outcome.status, index});
                 analysis_.exitStatus = outcome.status;
                 return true;
@@ -214,9 +225,25 @@ private:
         if (word.token.type != INT && word.token.type != DEC) return;
         const std::size_t read = numberPrefixLength(word.bytes, word.token.type);
         if (read >= word.bytes.size()) return;
+        const std::string prefix = quoted(word.bytes.substr(0, read));
+        if (word.token.type == INT && decimalOutOfRange(word.bytes)) {
+            add("partial-number", Severity::warning, word.range,
+                what + ": " + quoted(word.bytes) + " is out of the range of a decimal, so only " + prefix +
+                    " is read, as an integer");
+            return;
+        }
         add("partial-number", Severity::warning, word.range,
-            what + ": only " + quoted(word.bytes.substr(0, read)) + " of " + quoted(word.bytes) +
-                " is read as a number");
+            what + ": only " + prefix + " of " + quoted(word.bytes) + " is read as a number");
+    }
+
+    // Whether the decimal conversion reads a number at the start of `word` that is too large
+    // or too small for a double.
+    static bool decimalOutOfRange(std::string_view word) {
+        const std::string terminated(word);
+        char* end = nullptr;
+        errno = 0;
+        std::strtod(terminated.c_str(), &end);
+        return end != terminated.c_str() && errno == ERANGE;
     }
 
     void markUnreachableAfter(std::size_t operand, std::size_t keyword) {
@@ -228,7 +255,8 @@ private:
         add("unreachable", Severity::hint, rest,
             "never runs: the run ends at " + quoted(std::string(words[keyword].bytes) + " " + std::string(words[operand].bytes)) +
                 " before it",
-            true);
+            true)
+            .fixes.push_back(removal("Remove the code that never runs", rest));
     }
 
     bool reachable(std::size_t position) const { return position < reachableEnd_; }
@@ -244,17 +272,44 @@ private:
                 std::string(mark == 0 ? "the file starts with" : "the #! line is followed by") +
                     " a UTF-8 byte-order mark: it becomes part of the first word, " +
                     (analysis_.words.empty() ? std::string("which") : quoted(analysis_.words.front().bytes)) +
-                    ", and that statement does nothing it would otherwise do");
+                    ", and that statement does nothing it would otherwise do")
+                .fixes.push_back({"Remove the byte-order mark", {{{mark, mark + 3}, ""}}, true});
         }
         const std::string_view scanned = text_.substr(first, std::min(text_.size(), reachableEnd_) - first);
         const auto returns = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
         if (returns != 0) {
             const std::size_t firstReturn = first + scanned.find('\r');
-            add("carriage-return", Severity::warning, {firstReturn, firstReturn + 1},
-                std::to_string(returns) + (returns == 1 ? " carriage return is" : " carriage returns are") +
-                    " in words (CRLF line ends?): a carriage return is a byte like a letter, so " +
-                    whatReturnsMake(firstReturn));
+            Diagnostic& found = add("carriage-return", Severity::warning, {firstReturn, firstReturn + 1},
+                                    std::to_string(returns) + (returns == 1 ? " carriage return is" : " carriage returns are") +
+                                        " in words (CRLF line ends?): a carriage return is a byte like a letter, so " +
+                                        whatReturnsMake(firstReturn));
+            if (std::optional<Fix> fix = lineEndsToLineFeeds(first, first + scanned.size())) found.fixes.push_back(std::move(*fix));
         }
+    }
+
+    // CRLF line ends made LF: each carriage return right before a line feed, outside literals
+    // and unshielded, goes. Offered only where that leaves none of those counted in [from, to): a carriage
+    // return in a literal is text, and a lone one, inside a word, would become a line feed
+    // that joins the word all the same.
+    std::optional<Fix> lineEndsToLineFeeds(std::size_t from, std::size_t to) const {
+        Fix fix{"Change CRLF line ends to LF", {}, true};
+        LiteralState state;
+        for (std::size_t at = 0; at < text_.size(); ++at) {
+            const char byte = text_[at];
+            if (byte == '\n' && at >= from) continue;  // dropped, as the run drops it
+            // A shielded one is a byte of its word like any other: without it the shield
+            // would fall on what follows.
+            const bool inLiteral = at >= from && (state.inString || state.escaped);
+            if (at >= from) state.take(byte);
+            if (byte != '\r') continue;
+            const bool beforeLineFeed = at + 1 < text_.size() && text_[at + 1] == '\n';
+            if (!inLiteral && beforeLineFeed) {
+                fix.edits.push_back({{at, at + 1}, ""});
+            } else if (at >= from && at < to) {
+                return std::nullopt;
+            }
+        }
+        return fix;
     }
 
     // What the carriage return at `offset` does to the word that holds it.
@@ -280,11 +335,11 @@ private:
             const bool plain = std::none_of(raw.begin(), raw.end(), [](char byte) { return byte == '\t' || byte == '"'; });
             if (raw.size() == word.bytes.size() && plain) continue;
             LiteralState state;
-            bool joined = false;
             bool brokenLiteral = false;
-            bool tab = false;
             std::size_t literalStart = 0;
             std::size_t pieceStart = word.range.begin;  // where the word's piece on this line starts
+            std::vector<std::size_t> joins;             // the line ends that join its pieces
+            std::vector<std::size_t> tabs;              // its tabs outside literals
             for (std::size_t at = word.range.begin; at < word.range.end; ++at) {
                 const char byte = text_[at];
                 if (byte == '\n') {
@@ -293,37 +348,71 @@ private:
                         add("literal-line-break", Severity::warning, {at, at + 1},
                             "the line break inside this literal is dropped: " + quoted(word.bytes) +
                                 " prints on one line");
-                    } else if (!state.inString && !joined && !onlyReturns(pieceStart, at)) {
+                    } else if (!state.inString && !joinsNothing(pieceStart, at)) {
                         // (A piece of carriage returns alone is what a CRLF line end leaves
-                        // before a statement, which the carriage-return warning covers.)
-                        joined = true;
-                        add("joined-words", Severity::warning, word.range,
-                            "a line feed does not separate words: the pieces on these lines are one word, " +
-                                quoted(word.bytes));
+                        // before a statement, which the carriage-return warning covers; an
+                        // empty one, of a line with nothing else, joins nothing new.)
+                        joins.push_back(lineEndBefore(pieceStart, at));
                     }
                     pieceStart = at + 1;
                     continue;
                 }
                 const bool wasInString = state.inString;
                 state.take(byte);
-                if (!wasInString && state.inString) literalStart = at;
-                // A tab right after a backslash is shielded, and still outside a literal.
-                if (byte == '\t' && !state.inString && !tab) {
-                    tab = true;
-                    add("tab-in-word", Severity::warning, {at, at + 1},
-                        "a tab does not separate words: " + quoted(word.bytes) + " is one word");
+                if (!wasInString && state.inString) {
+                    literalStart = at;
+                    brokenLiteral = false;  // each literal is told of once
                 }
+                // A tab right after a backslash is shielded, and still outside a literal.
+                if (byte == '\t' && !state.inString) tabs.push_back(at);
+            }
+            if (!joins.empty()) reportJoinedWords(i, joins);
+            if (!tabs.empty()) {
+                Fix spaces{"Change the tab to a space", {}, true};
+                for (const std::size_t at : tabs) spaces.edits.push_back({{at, at + 1}, " "});
+                add("tab-in-word", Severity::warning, {tabs.front(), tabs.front() + 1},
+                    "a tab does not separate words: " + quoted(word.bytes) + " is one word")
+                    .fixes.push_back(std::move(spaces));
             }
             if (state.inString && i + 1 == analysis_.words.size()) {
+                const std::size_t close = lineEndBefore(literalStart, std::min(text_.find('\n', literalStart), text_.size()));
                 add("unterminated-literal", Severity::warning, {literalStart, text_.size()},
-                    "this literal is never closed: it runs to the end of the program");
+                    "this literal is never closed: it runs to the end of the program")
+                    .fixes.push_back({"Close the literal at the end of its line", {{{close, close}, "\""}}, false});
             }
         }
     }
 
-    bool onlyReturns(std::size_t begin, std::size_t end) const {
-        const std::string_view piece = text_.substr(begin, end - begin);
-        return !piece.empty() && piece.find_first_not_of('\r') == std::string_view::npos;
+    // Where the line that holds [begin, lineFeed) ends, before the carriage returns of a CRLF.
+    std::size_t lineEndBefore(std::size_t begin, std::size_t lineFeed) const {
+        while (lineFeed > begin && text_[lineFeed - 1] == '\r') --lineFeed;
+        return lineFeed;
+    }
+
+    // A word that line feeds join: when its first piece completes a print or exit and the one
+    // after is a keyword, the ; that ends the statement is what is missing; a blank separates
+    // the pieces in any case.
+    void reportJoinedWords(std::size_t index, const std::vector<std::size_t>& joins) {
+        const AnalysedWord& word = analysis_.words[index];
+        std::string message = "a line feed does not separate words: the pieces on these lines are one word, " + quoted(word.bytes);
+        Fix blanks{"Separate the words with a blank", {}, false};
+        for (const std::size_t at : joins) blanks.edits.push_back({{at, at}, " "});
+        std::vector<Fix> fixes;
+        if (joins.size() == 1 && word.role == WordRole::operand) {
+            const std::size_t lineFeed = text_.find('\n', joins.front());
+            const std::string_view before = text_.substr(word.range.begin, joins.front() - word.range.begin);
+            const std::string_view after = text_.substr(lineFeed + 1, word.range.end - lineFeed - 1);
+            if (!after.empty() && classifyWord(after).keyword != VALUE) {
+                message += ": is a `;` missing after " + quoted(before) + "?";
+                fixes.push_back({"Insert the missing `;`", {{{joins.front(), joins.front()}, ";"}}, true});
+            }
+        }
+        fixes.push_back(std::move(blanks));
+        add("joined-words", Severity::warning, word.range, std::move(message)).fixes = std::move(fixes);
+    }
+
+    bool joinsNothing(std::size_t begin, std::size_t end) const {
+        return text_.substr(begin, end - begin).find_first_not_of('\r') == std::string_view::npos;
     }
 
     // Runs of words that are neither print, exit nor an operand.
@@ -339,8 +428,9 @@ private:
             while (i < words.size() && words[i].reachable && words[i].role == WordRole::inert) ++i;
             const std::size_t count = i - start;
             const std::string what = count == 1 ? quoted(words[start].bytes) + " has" : std::to_string(count) + " words have";
-            add("no-effect", Severity::hint, {words[start].range.begin, words[i - 1].range.end},
-                what + " no effect: only print and exit do anything", true);
+            const ByteRange range{words[start].range.begin, words[i - 1].range.end};
+            add("no-effect", Severity::hint, range, what + " no effect: only print and exit do anything", true)
+                .fixes.push_back(removal(count == 1 ? "Remove the word" : "Remove the words", range));
         }
     }
 
@@ -368,6 +458,38 @@ WordClass wordClassOf(const TokenView& token) {
         default:
             return WordClass::punctuation;
     }
+}
+
+std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t at = 0;
+    for (const Edit& edit : edits) {
+        result.append(text.substr(at, edit.range.begin - at)).append(edit.replacement);
+        at = edit.range.end;
+    }
+    result.append(text.substr(at));
+    return result;
+}
+
+std::vector<Edit> preferredEdits(const Analysis& analysis) {
+    std::vector<Edit> taken;
+    for (const Diagnostic& diagnostic : analysis.diagnostics) {
+        for (const Fix& fix : diagnostic.fixes) {
+            if (!fix.preferred) continue;
+            const auto overlaps = [&taken](const Edit& edit) {
+                return std::any_of(taken.begin(), taken.end(), [&edit](const Edit& other) {
+                    return (edit.range.begin < other.range.end && other.range.begin < edit.range.end) ||
+                           edit.range.begin == other.range.begin;
+                });
+            };
+            if (std::none_of(fix.edits.begin(), fix.edits.end(), overlaps)) {
+                taken.insert(taken.end(), fix.edits.begin(), fix.edits.end());
+            }
+        }
+    }
+    std::sort(taken.begin(), taken.end(), [](const Edit& a, const Edit& b) { return a.range.begin < b.range.begin; });
+    return taken;
 }
 
 std::optional<std::string> printedValue(const TokenView& token) {

@@ -58,12 +58,29 @@ struct AnalysedStatement {
 
 enum class Severity { error, warning, hint };
 
+// One change to the raw text: the bytes of `range` become `replacement`.
+struct Edit {
+    ByteRange range;
+    std::string replacement;
+
+    friend bool operator==(const Edit&, const Edit&) = default;
+};
+
+// A mend of a diagnostic: edits that apply together, in the order of their ranges, none
+// overlapping another.
+struct Fix {
+    std::string title;        // what it does, as an editor's menu shows it
+    std::vector<Edit> edits;
+    bool preferred = false;   // evident enough to apply unasked: vorn-check --fix, fix-all
+};
+
 struct Diagnostic {
     std::string_view code;  // stable, and static: missing-value, unsupported-value, ...
     Severity severity = Severity::warning;
     ByteRange range;
     std::string message;
     bool unnecessary = false;  // code that does nothing (an editor may fade it)
+    std::vector<Fix> fixes;    // the preferred one first, where there is one
 };
 
 // One thing the run writes or does, in order.
@@ -95,6 +112,13 @@ struct Analysis {
 // first line is skipped and line feeds are dropped. Never fails. The analysis holds views of
 // `fileContents`.
 Analysis analyse(std::string_view fileContents);
+
+// `text` with `edits` made: their ranges in order and not overlapping.
+std::string applyEdits(std::string_view text, const std::vector<Edit>& edits);
+
+// The edits of every diagnostic's preferred fix, in order: a fix whose edits would overlap one
+// taken before it is left for a later pass.
+std::vector<Edit> preferredEdits(const Analysis& analysis);
 
 // The text print writes for a value token, without the line feed; nullopt for a keyword, or a
 // value print cannot write.

@@ -50,6 +50,12 @@ const std::vector<DiagnosticCase> diagnosticCases = {
      {{"partial-number", Severity::warning, {6, 17}}}},
     {"partial number: an exponent out of range", "exit 1e999;",
      {{"partial-number", Severity::warning, {5, 10}}}},
+    {"an exit status the shell sees otherwise", "exit 256;",
+     {{"exit-status-range", Severity::warning, {5, 8}}}},
+    {"a negative exit status", "exit -1;",
+     {{"exit-status-range", Severity::warning, {5, 7}}}},
+    {"exit statuses the shell sees as they are", "exit 255; exit 0;",
+     {{"unreachable", Severity::hint, {10, 16}}}},
     {"whole numbers are not partial", "print 5; print 3.25; print 0x1f; print inf; print 1e5;", {}},
     {"joined words", "print 5\nprint 6;",
      {{"partial-number", Severity::warning, {6, 13}},
@@ -105,6 +111,9 @@ const std::vector<DiagnosticCase> diagnosticCases = {
      {{"unreachable", Severity::hint, {8, 11}}}},
     {"one literal-line-break a literal", "print \"a\nb\nc\";",
      {{"literal-line-break", Severity::warning, {8, 9}}}},
+    {"one literal-line-break each literal of a word", "print \"a\nb\"\"c\nd\";",
+     {{"literal-line-break", Severity::warning, {8, 9}},
+      {"literal-line-break", Severity::warning, {13, 14}}}},
     {"one joined-words a word", "print 1\n2\n3;",
      {{"joined-words", Severity::warning, {6, 11}}}},
     {"an unterminated literal that ends in a line feed", "print \"abc\n",
@@ -142,7 +151,14 @@ TEST(Analysis, MessagesSayWhatTheRunDoes) {
     EXPECT_EQ(analyse("print 1;\r\nprint 2;\r\n").diagnostics.at(0).message.substr(0, 31),
               "2 carriage returns are in words");
     EXPECT_EQ(analyse("exit 300e999;").diagnostics.at(0).message,
-              "exits with status 44: only `300` of `300e999` is read as a number");
+              "exits with status 44: `300e999` is out of the range of a decimal, so only `300` is read, as an integer");
+    EXPECT_EQ(analyse("print 1e-400;").diagnostics.at(0).message,
+              "prints 1: `1e-400` is out of the range of a decimal, so only `1` is read, as an integer");
+    EXPECT_EQ(analyse("exit 256;").diagnostics.at(0).message,
+              "exit 256 ends the run with a status the shell sees as 0: only its low eight bits reach it");
+    EXPECT_EQ(analyse("print 7\nprint 8;").diagnostics.at(1).message,
+              "a line feed does not separate words: the pieces on these lines are one word, `7print`: "
+              "is a `;` missing after `7`?");
     // The carriage-return warning names the word this file's first carriage return is in.
     const std::string returnIn = "1 carriage return is in words (CRLF line ends?): a carriage return is a byte like a letter, so ";
     struct Row {
