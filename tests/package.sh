@@ -38,7 +38,7 @@ if [ -n "$deb" ] && [ -f "$root/$deb" ]; then
     output=$("$work/unpacked/usr/bin/vorn" "$work/unpacked/usr/share/doc/vorn/examples/hello.vorn")
     [ "$output" = "hello, world" ] && pass || fail "the unpacked vorn printed: $output"
     printf 'print 5abc;' > "$work/partial.vorn"
-    output=$("$work/unpacked/usr/bin/vorn-check" "$work/partial.vorn")
+    output=$("$work/unpacked/usr/bin/vorn-check" --format=gcc "$work/partial.vorn")
     [ "$output" = "$work/partial.vorn:1:7: warning: prints 5: only \`5\` of \`5abc\` is read as a number [partial-number]" ] &&
         pass || fail "the unpacked vorn-check printed: $output"
     [ -x "$work/unpacked/usr/bin/vorn-ls" ] && pass || fail "the package holds no vorn-ls"

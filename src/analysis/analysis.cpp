@@ -460,6 +460,24 @@ WordClass wordClassOf(const TokenView& token) {
     }
 }
 
+std::span<const CodeInfo> diagnosticCodes() {
+    static constexpr CodeInfo codes[] = {
+        {"missing-value", Severity::error, "print or exit takes a keyword, not a value, or ends its statement"},
+        {"unsupported-value", Severity::error, "print or exit takes a value of a kind it cannot use"},
+        {"partial-number", Severity::warning, "only a prefix of an operand is read as a number"},
+        {"exit-status-range", Severity::warning, "an exit status outside 0 to 255, which the shell sees otherwise"},
+        {"joined-words", Severity::warning, "a line feed falls inside a word: the pieces on two lines are one word"},
+        {"carriage-return", Severity::warning, "carriage returns (CRLF line ends) in words"},
+        {"byte-order-mark", Severity::warning, "a UTF-8 byte-order mark joins the first word"},
+        {"tab-in-word", Severity::warning, "a tab inside a word: a tab separates nothing"},
+        {"literal-line-break", Severity::warning, "a line feed inside a literal, which the run drops"},
+        {"unterminated-literal", Severity::warning, "a literal that runs to the end of the program"},
+        {"no-effect", Severity::hint, "words that are neither print, exit nor the value of one"},
+        {"unreachable", Severity::hint, "code after an exit that always ends the run"},
+    };
+    return codes;
+}
+
 std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) {
     std::string result;
     result.reserve(text.size());

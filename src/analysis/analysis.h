@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,16 @@ struct AnalysedStatement {
 };
 
 enum class Severity { error, warning, hint };
+
+// A diagnostic code, as the tools list it.
+struct CodeInfo {
+    std::string_view code;
+    Severity severity;            // the usual one: missing-value is a warning too, at a statement's end
+    std::string_view description;
+};
+
+// Every code the analysis gives, in a stable order.
+std::span<const CodeInfo> diagnosticCodes();
 
 // One change to the raw text: the bytes of `range` become `replacement`.
 struct Edit {

@@ -1,55 +1,156 @@
-// vorn-check: reports what the analysis finds in program files, in the compiler format or as
-// JSON. Only reads its arguments and files, and prints.
+// vorn-check: reports what the analysis finds in program files, as compilers do, as JSON or as
+// SARIF, and applies its fixes. Only reads its arguments and files, and prints.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <variant>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "analysis/positions.h"
+#include "check/report.h"
+#include "check/rewrite.h"
+#include "check/unified_diff.h"
 #include "platform/source_file.h"
+#include "version.h"
 
 namespace {
 
-constexpr std::string_view usage = "usage: vorn-check [--hints] [--format=json] FILE...\n";
+using vorn::check::FileReport;
+
+constexpr std::string_view usage =
+    "usage: vorn-check [--hints] [--format=text|gcc|json|sarif] [--color=auto|always|never]\n"
+    "                  [--disable=CODE[,CODE...]] [--fix | --diff] FILE...\n";
+
+constexpr std::string_view help =
+    "Reports where vorn programs will err, or quietly do other than they seem to, without\n"
+    "running them; - reads standard input.\n"
+    "\n"
+    "  --hints          also show notes: words of no effect, code that never runs\n"
+    "  --format=FORMAT  text (the source line and a caret under each finding; the default),\n"
+    "                   gcc (one line a finding), json, or sarif (SARIF 2.1.0)\n"
+    "  --color=WHEN     colour text on a terminal (auto, the default; NO_COLOR turns it off),\n"
+    "                   always, or never\n"
+    "  --disable=CODES  report none of these codes (a comma between them)\n"
+    "  --fix            apply the evident fixes to each file in place, then report what is left\n"
+    "  --diff           print the evident fixes as a unified diff (patch -p0 applies it); change\n"
+    "                   nothing\n"
+    "  --help           show this and stop\n"
+    "  --version        show the version and stop\n"
+    "\n"
+    "Status: 0 when no error or warning was found, 1 when one was, 2 when a file could not be\n"
+    "read or written, the usage was wrong, or the report could not be written.\n";
+
+enum class Format { text, gcc, json, sarif };
+enum class Colour { automatic, always, never };
 
 struct Options {
     bool hints = false;
-    bool json = false;
+    Format format = Format::text;
+    Colour colour = Colour::automatic;
+    std::vector<std::string> disabled;
+    bool fix = false;
+    bool diff = false;
     std::vector<std::string> files;
 };
 
-// Nullopt when the usage is wrong.
-std::optional<Options> parseOptions(int argc, char** argv) {
+// Why the command line is wrong; or a request to show help or the version.
+struct Refused {
+    std::string problem;  // empty for help and version
+    bool help = false;
+    bool version = false;
+};
+
+bool knownCode(std::string_view code) {
+    const std::span<const vorn::CodeInfo> codes = vorn::diagnosticCodes();
+    return std::any_of(codes.begin(), codes.end(), [&](const vorn::CodeInfo& info) { return info.code == code; });
+}
+
+// Takes the value of an option given as --name=VALUE or as --name VALUE.
+std::optional<std::string> valueOf(std::string_view arg, std::string_view name, int& i, int argc, char** argv) {
+    if (arg == name) {
+        if (i + 1 >= argc) return std::nullopt;
+        return std::string(argv[++i]);
+    }
+    return std::string(arg.substr(name.size() + 1));
+}
+
+bool isOption(std::string_view arg, std::string_view name) {
+    return arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
+}
+
+std::variant<Options, Refused> parseOptions(int argc, char** argv) {
     Options options;
     bool onlyFiles = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (!onlyFiles && arg == "--") {
-            onlyFiles = true;
-        } else if (!onlyFiles && arg == "--hints") {
-            options.hints = true;
-        } else if (!onlyFiles && arg == "--format=json") {
-            options.json = true;
-        } else if (!onlyFiles && arg == "--format=text") {
-            options.json = false;
-        } else if (!onlyFiles && arg.size() > 1 && arg[0] == '-') {
-            return std::nullopt;
-        } else {
+        if (onlyFiles || arg == "-" || !arg.starts_with("-")) {
             options.files.emplace_back(arg);
+        } else if (arg == "--") {
+            onlyFiles = true;
+        } else if (arg == "--help") {
+            return Refused{"", true, false};
+        } else if (arg == "--version") {
+            return Refused{"", false, true};
+        } else if (arg == "--hints") {
+            options.hints = true;
+        } else if (arg == "--fix") {
+            options.fix = true;
+        } else if (arg == "--diff") {
+            options.diff = true;
+        } else if (isOption(arg, "--format")) {
+            const std::optional<std::string> value = valueOf(arg, "--format", i, argc, argv);
+            if (!value) return Refused{"--format needs a value"};
+            if (*value == "text") {
+                options.format = Format::text;
+            } else if (*value == "gcc") {
+                options.format = Format::gcc;
+            } else if (*value == "json") {
+                options.format = Format::json;
+            } else if (*value == "sarif") {
+                options.format = Format::sarif;
+            } else {
+                return Refused{"unknown format '" + *value + "'"};
+            }
+        } else if (isOption(arg, "--color")) {
+            const std::optional<std::string> value = valueOf(arg, "--color", i, argc, argv);
+            if (!value) return Refused{"--color needs a value"};
+            if (*value == "auto") {
+                options.colour = Colour::automatic;
+            } else if (*value == "always") {
+                options.colour = Colour::always;
+            } else if (*value == "never") {
+                options.colour = Colour::never;
+            } else {
+                return Refused{"unknown colour choice '" + *value + "'"};
+            }
+        } else if (isOption(arg, "--disable")) {
+            const std::optional<std::string> value = valueOf(arg, "--disable", i, argc, argv);
+            if (!value) return Refused{"--disable needs a value"};
+            std::size_t at = 0;
+            while (at <= value->size()) {
+                const std::size_t comma = std::min(value->find(',', at), value->size());
+                const std::string code = value->substr(at, comma - at);
+                if (!knownCode(code)) return Refused{"unknown code '" + code + "'"};
+                options.disabled.push_back(code);
+                at = comma + 1;
+            }
+        } else {
+            return Refused{"unknown option '" + std::string(arg) + "'"};
         }
     }
-    if (options.files.empty()) return std::nullopt;
+    if (options.fix && options.diff) return Refused{"--fix and --diff do not go together"};
+    if (options.files.empty()) return Refused{"no file to check"};
     return options;
-}
-
-std::string_view severityWord(vorn::Severity severity) {
-    return severity == vorn::Severity::hint ? "note" : vorn::severityName(severity);
 }
 
 // Standard output that remembers why its first write failed, so that the checker can say so:
@@ -69,56 +170,150 @@ private:
     int error_ = 0;
 };
 
+bool colourOn(Colour colour) {
+    if (colour != Colour::automatic) return colour == Colour::always;
+    const char* noColour = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return ::isatty(STDOUT_FILENO) != 0 && (noColour == nullptr || *noColour == '\0') &&
+           (term == nullptr || std::string_view(term) != "dumb");
+}
+
+// A file read and analysed, kept while the report that views it is made.
+struct Checked {
+    std::string path;
+    std::string text;
+    vorn::Analysis analysis;
+};
+
+class Checker {
+public:
+    explicit Checker(Options options) : options_(std::move(options)) {}
+
+    int run() {
+        for (const std::string& path : options_.files) check(path);
+        if (options_.format == Format::json) {
+            // Bytes that are no UTF-8 become U+FFFD: JSON text must be Unicode.
+            out_.put(json_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+        } else if (options_.format == Format::sarif) {
+            std::vector<FileReport> reports;
+            for (const auto& checked : checked_) reports.push_back(reportOf(*checked));
+            out_.put(vorn::check::sarifLog(reports).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+        }
+        if (const int error = out_.finish(); error != 0) {
+            std::cerr << "vorn-check: write error: " << std::strerror(error) << "\n";
+            return 2;
+        }
+        return status_;
+    }
+
+private:
+    void check(const std::string& path) {
+        const std::string shown = path == "-" ? "<stdin>" : path;
+        if (options_.fix && path == "-") {
+            fail("vorn-check: --fix rewrites files, not standard input");
+            return;
+        }
+        const vorn::SourceText source = vorn::readSource(path);
+        if (source.error != 0) {
+            fail("vorn-check: cannot read " + shown + ": " + std::strerror(source.error));
+            return;
+        }
+        auto checked = std::make_unique<Checked>(Checked{shown, std::string(source.text()), {}});
+        checked->analysis = vorn::analyse(checked->text);
+        if (options_.diff) {
+            out_.put(vorn::check::unifiedDiff(shown, checked->text, fixedText(checked->text)));
+        } else if (options_.fix) {
+            std::string fixed = fixedText(checked->text);
+            if (fixed != checked->text) {
+                if (const int error = vorn::check::rewriteFile(path, fixed); error != 0) {
+                    fail("vorn-check: cannot write " + shown + ": " + std::strerror(error));
+                    return;
+                }
+                checked->text = std::move(fixed);
+                checked->analysis = vorn::analyse(checked->text);
+            }
+        }
+        const FileReport report = reportOf(*checked);
+        for (const vorn::Diagnostic* diagnostic : report.diagnostics) {
+            if (diagnostic->severity != vorn::Severity::hint && status_ == 0) status_ = 1;
+        }
+        if (!options_.diff) {
+            if (options_.format == Format::text || options_.format == Format::gcc) {
+                out_.put(vorn::check::compilerReport(report, options_.format == Format::text,
+                                                     vorn::check::Palette{colourOn(options_.colour)}));
+            } else if (options_.format == Format::json) {
+                vorn::check::addJson(report, json_);
+            }
+        }
+        checked_.push_back(std::move(checked));
+    }
+
+    bool enabled(const vorn::Diagnostic& diagnostic) const {
+        return std::find(options_.disabled.begin(), options_.disabled.end(), diagnostic.code) == options_.disabled.end();
+    }
+
+    // Every error and warning of the codes not disabled, and the notes with --hints. (The
+    // status counts errors and warnings, whatever is shown.)
+    FileReport reportOf(const Checked& checked) const {
+        FileReport report{checked.path, checked.text, checked.analysis, {}};
+        for (const vorn::Diagnostic& diagnostic : checked.analysis.diagnostics) {
+            if (!enabled(diagnostic)) continue;
+            if (diagnostic.severity == vorn::Severity::hint && !options_.hints) continue;
+            report.diagnostics.push_back(&diagnostic);
+        }
+        return report;
+    }
+
+    // `text` with the evident fixes made, pass after pass: one fix can bring out another, as
+    // CRLF line ends made LF let a print run whose missing ; then shows.
+    std::string fixedText(std::string text) const {
+        for (int pass = 0; pass < 8; ++pass) {
+            const vorn::Analysis analysis = vorn::analyse(text);
+            const std::vector<vorn::Edit> edits = editsOf(analysis);
+            if (edits.empty()) break;
+            text = vorn::applyEdits(text, edits);
+        }
+        return text;
+    }
+
+    // The evident fixes of the codes not disabled.
+    std::vector<vorn::Edit> editsOf(const vorn::Analysis& analysis) const {
+        vorn::Analysis kept;
+        for (const vorn::Diagnostic& diagnostic : analysis.diagnostics) {
+            if (enabled(diagnostic)) kept.diagnostics.push_back(diagnostic);
+        }
+        return vorn::preferredEdits(kept);
+    }
+
+    void fail(const std::string& message) {
+        std::cerr << message << "\n";
+        status_ = 2;
+    }
+
+    Options options_;
+    Output out_;
+    nlohmann::json json_ = nlohmann::json::array();
+    std::vector<std::unique_ptr<Checked>> checked_;
+    int status_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Options> options = parseOptions(argc, argv);
-    if (!options) {
-        std::cerr << usage;
-        return 2;
-    }
-    int status = 0;
-    Output out;
-    nlohmann::json all = nlohmann::json::array();
-    for (const std::string& file : options->files) {
-        const vorn::SourceText source = vorn::readSource(file);
-        const std::string shown = file == "-" ? "<stdin>" : file;
-        if (source.error != 0) {
-            std::cerr << "vorn-check: cannot read " << shown << ": " << std::strerror(source.error) << "\n";
-            status = 2;
-            continue;
-        }
-        const std::string_view text = source.text();
-        const vorn::Analysis analysis = vorn::analyse(text);
-        const vorn::LineIndex lines(text, vorn::LineEnds::lineFeed);
-        for (const vorn::Diagnostic& diagnostic : analysis.diagnostics) {
-            if (diagnostic.severity != vorn::Severity::hint && status == 0) status = 1;
-            if (diagnostic.severity == vorn::Severity::hint && !options->hints) continue;
-            const vorn::LinePosition start = lines.position(diagnostic.range.begin, vorn::ColumnUnit::byte);
-            const vorn::LinePosition end = lines.position(diagnostic.range.end, vorn::ColumnUnit::byte);
-            if (options->json) {
-                all.push_back({{"file", shown},
-                               {"line", start.line + 1},
-                               {"column", start.column + 1},
-                               {"endLine", end.line + 1},
-                               {"endColumn", end.column + 1},
-                               {"severity", severityWord(diagnostic.severity)},
-                               {"code", diagnostic.code},
-                               {"message", diagnostic.message}});
-            } else {
-                out.put(shown + ':' + std::to_string(start.line + 1) + ':' + std::to_string(start.column + 1) + ": " +
-                        std::string(severityWord(diagnostic.severity)) + ": " + diagnostic.message + " [" +
-                        std::string(diagnostic.code) + "]\n");
+    std::variant<Options, Refused> parsed = parseOptions(argc, argv);
+    if (const Refused* refused = std::get_if<Refused>(&parsed)) {
+        if (refused->help || refused->version) {
+            std::string text = refused->help ? std::string(usage) + "\n" + std::string(help) : "vorn-check " VORN_VERSION "\n";
+            Output out;
+            out.put(text);
+            if (const int error = out.finish(); error != 0) {
+                std::cerr << "vorn-check: write error: " << std::strerror(error) << "\n";
+                return 2;
             }
+            return 0;
         }
-    }
-    if (options->json) {
-        // Bytes that are no UTF-8 become U+FFFD: JSON text must be Unicode.
-        out.put(all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-    }
-    if (const int error = out.finish(); error != 0) {
-        std::cerr << "vorn-check: write error: " << std::strerror(error) << "\n";
+        std::cerr << "vorn-check: " << refused->problem << "\n" << usage;
         return 2;
     }
-    return status;
+    return Checker(std::move(std::get<Options>(parsed))).run();
 }

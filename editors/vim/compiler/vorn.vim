@@ -5,5 +5,5 @@ if exists('current_compiler')
 endif
 let current_compiler = 'vorn'
 
-CompilerSet makeprg=vorn-check\ --hints\ %:S
+CompilerSet makeprg=vorn-check\ --format=gcc\ --hints\ %:S
 CompilerSet errorformat=%f:%l:%c:\ %trror:\ %m,%f:%l:%c:\ %tarning:\ %m,%f:%l:%c:\ %tote:\ %m
