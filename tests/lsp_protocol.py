@@ -8,6 +8,8 @@ inputs built to exhaust it (deep nesting, one long line, one huge word).
 import json
 import os
 import sys
+import tempfile
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from checks import check, finish  # noqa: E402
@@ -242,6 +244,104 @@ check("semantic tokens of 200,000 words on one line", len(tokens) == 5 * 300000 
 symbols = session.request("textDocument/documentSymbol", {"textDocument": {"uri": URI}}, timeout=60)["result"]
 check("the symbol of a long line", len(symbols) == 1 and symbols[0]["range"]["end"]["character"] == 1099999, symbols[:1])
 stop(session)
+
+# Code actions: each fix a quick fix linked to its diagnostic, and one that makes every evident
+# fix; applied as a client applies them, they give the mended text.
+def apply_edits(text, edits):
+    """Applies LSP text edits in UTF-16 positions, as a client does (last first)."""
+    lines = text.split("\n")
+    def offset(position):
+        before = "\n".join(lines[:position["line"]])
+        line = lines[position["line"]] if position["line"] < len(lines) else ""
+        units = line.encode("utf-16-le")[:2 * position["character"]].decode("utf-16-le")
+        return len(before) + (1 if position["line"] else 0) + len(units)
+    spans = sorted(((offset(e["range"]["start"]), offset(e["range"]["end"]), e["newText"]) for e in edits), reverse=True)
+    for start, end, new in spans:
+        text = text[:start] + new + text[end:]
+    return text
+
+
+action_cases = [
+    # (name, text, the range asked about, only, the title of the action to apply, the text after it)
+    ("the missing semicolon", "print 7\nprint 8;", ((0, 0), (1, 0)), None, "Insert the missing `;`", "print 7;\nprint 8;"),
+    ("a blank instead", "print 7\nprint 8;", ((0, 0), (1, 0)), None, "Separate the words with a blank", "print 7 \nprint 8;"),
+    ("a tab in a word", "print \u00e9\t5;", ((0, 7), (0, 7)), ["quickfix"], "Change the tab to a space", "print \u00e9 5;"),
+    ("every evident fix", "\ufeffprint 1;\r\nprint\t2;\r\n", ((0, 0), (0, 0)), ["source.fixAll"], "Fix every evident problem",
+     "print 1;\nprint 2;\n"),
+    ("dead code", "exit 1; print 2;", ((0, 9), (0, 9)), ["quickfix"], "Remove the code that never runs", "exit 1; ;"),
+]
+for name, text, ((l0, c0), (l1, c1)), only, title, fixed in action_cases:
+    session, found, _ = opened(text)
+    context = {"diagnostics": found}
+    if only:
+        context["only"] = only
+    reply = session.request("textDocument/codeAction", {"textDocument": {"uri": URI},
+                                                        "range": {"start": {"line": l0, "character": c0},
+                                                                  "end": {"line": l1, "character": c1}},
+                                                        "context": context})
+    actions = {a["title"]: a for a in reply["result"]}
+    action = actions.get(title)
+    check(f"{name}: offered", action is not None, list(actions))
+    if action:
+        check(f"{name}: applied", apply_edits(text, action["edit"]["changes"][URI]) == fixed, action["edit"])
+        if action["kind"] == "quickfix":
+            check(f"{name}: linked to its diagnostic", action["diagnostics"][0] in found, (action["diagnostics"], found))
+        if only:
+            check(f"{name}: only the kinds asked for", all(a["kind"] in only for a in reply["result"]), reply["result"])
+    stop(session)
+session, _, capabilities = opened("print 1;")
+check("code actions advertised", capabilities["capabilities"]["codeActionProvider"]["codeActionKinds"] == ["quickfix", "source.fixAll"],
+      capabilities["capabilities"])
+reply = session.request("textDocument/codeAction", {"textDocument": {"uri": URI}, "range": {"start": {"line": 0, "character": 0},
+                                                    "end": {"line": 0, "character": 8}}, "context": {"diagnostics": []}})
+check("no actions for a clean program", reply["result"] == [], reply)
+stop(session)
+
+# Inlay hints: after each operand the run reaches, what it writes or the status it ends with.
+session, _, _ = opened('print 0x1f;\nprint exit;\nprint "' + "y" * 200 + '";\nexit 256;\nprint 9;')
+reply = session.request("textDocument/inlayHint", {"textDocument": {"uri": URI}, "range": {"start": {"line": 0, "character": 0},
+                                                   "end": {"line": 9, "character": 0}}})
+hints = [(h["position"]["line"], h["position"]["character"], h["label"]) for h in reply["result"]]
+check("inlay hints: a value, an error line, a long text shortened, a status",
+      hints[:2] == [(0, 10, "\u2192 31"), (1, 10, "\u2192 Error: Expected a value after print statement")]
+      and hints[2][:2] == (2, 208) and hints[2][2].endswith("\u2026") and len(hints[2][2]) < 60
+      and hints[3] == (3, 8, "\u2192 status 0") and len(hints) == 4, hints)
+reply = session.request("textDocument/inlayHint", {"textDocument": {"uri": URI}, "range": {"start": {"line": 1, "character": 0},
+                                                   "end": {"line": 1, "character": 99}}})
+check("inlay hints of a range only", [h["position"]["line"] for h in reply["result"]] == [1], reply["result"])
+stop(session)
+
+# Codes switched off, from the start and by a change of settings.
+session = Session(SERVER)
+session.request("initialize", {"processId": None, "capabilities": {}, "initializationOptions": {"disable": ["partial-number"]}})
+session.notify("initialized", {})
+session.notify("textDocument/didOpen", {"textDocument": {"uri": URI, "languageId": "vorn", "version": 1, "text": "print 5abc; exit 1.5;"}})
+check("a code disabled in the initialization options", [d["code"] for d in session.diagnostics()] == ["unsupported-value"])
+session.notify("workspace/didChangeConfiguration", {"settings": {"vorn": {"disable": ["unsupported-value"]}}})
+check("and another by a change of settings", [d["code"] for d in session.diagnostics()] == ["partial-number"])
+stop(session)
+
+# What the editor hides: a CRLF file (or one with a byte-order mark) on disk, opened with the
+# line ends or mark the editor shows, as Emacs does in its DOS mode.
+folder = tempfile.mkdtemp()
+for name, disk, shown, hidden in (("CRLF line ends", b"print 1;\r\nprint 2;\r\n", "print 1;\nprint 2;\n", "CRLF line ends"),
+                                  ("a byte-order mark", b"\xef\xbb\xbfprint 1;\n", "print 1;\n", "a byte-order mark"),
+                                  ("nothing hidden", b"print 1;\r\n", "print 1;\r\n", None)):
+    path = os.path.join(folder, "a file.vorn")
+    open(path, "wb").write(disk)
+    uri = "file://" + urllib.parse.quote(path)
+    session, _ = initialized(SERVER)
+    session.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "vorn", "version": 1, "text": shown}})
+    found = [d for d in session.diagnostics() if d["code"] == "hidden-bytes"]
+    if hidden:
+        check(f"hidden {name}: said at the top, with the command that mends the file",
+              len(found) == 1 and found[0]["severity"] == 2 and found[0]["range"]["start"] == {"line": 0, "character": 0}
+              and hidden in found[0]["message"] and f"vorn-check --fix {path}" in found[0]["message"], found)
+        session.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2}, "contentChanges": [{"text": shown + "x;"}]})
+        check(f"hidden {name}: still said after a change", [d["code"] for d in session.diagnostics()][:1] == ["hidden-bytes"])
+    else:
+        check(f"{name}: nothing said", found == [], found)
+    stop(session)
 
 # Framing: (name, raw input, None for an answered session, or what standard error must say).
 body = json.dumps({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {"capabilities": {}}}).encode()

@@ -57,5 +57,28 @@ for _, diagnostic in ipairs(vim.diagnostic.get(buffer)) do
   end
 end
 if not changed then result:write("no diagnostics after the edit\n") end
+
+-- A quick fix, asked for and applied as a user's keystroke would: the missing ; of a print
+-- whose value a line feed joins to the next statement.
+vim.api.nvim_buf_set_lines(buffer, 0, -1, false, { "print 7", "print 8;" })
+vim.wait(10000, function()
+  for _, diagnostic in ipairs(vim.diagnostic.get(buffer)) do
+    if diagnostic.user_data and diagnostic.user_data.lsp and diagnostic.user_data.lsp.code == "joined-words" then
+      return true
+    end
+  end
+  return false
+end, 20)
+local actions = client.request_sync("textDocument/codeAction", {
+  textDocument = { uri = vim.uri_from_bufnr(buffer) },
+  range = { start = { line = 0, character = 6 }, ["end"] = { line = 0, character = 6 } },
+  context = { diagnostics = {} },
+}, 5000, buffer)
+for _, action in ipairs(actions and actions.result or {}) do
+  if action.isPreferred and action.kind == "quickfix" then
+    vim.lsp.util.apply_workspace_edit(action.edit, client.offset_encoding or "utf-16")
+    result:write("fixed " .. table.concat(vim.api.nvim_buf_get_lines(buffer, 0, -1, false), "|") .. "\n")
+  end
+end
 client.stop()
 finish(0)

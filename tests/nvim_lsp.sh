@@ -18,4 +18,5 @@ grep -q '^hover .*print writes `31`' "$work/result" && pass || fail "no hover: $
 grep -qx 'sync 2' "$work/result" && pass || fail "Neovim does not send incremental changes: $(cat "$work/result")"
 # "éé 7xyz" replaced "0x1f": the operand is now the string of the two é, and 7xyz is inert.
 grep -q '^changed 0:11 no-effect ' "$work/result" && pass || fail "no diagnostic after the edit: $(cat "$work/result")"
+grep -qx 'fixed print 7;|print 8;' "$work/result" && pass || fail "the quick fix was not applied: $(cat "$work/result")"
 finish

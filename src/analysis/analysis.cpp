@@ -490,9 +490,10 @@ std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) {
     return result;
 }
 
-std::vector<Edit> preferredEdits(const Analysis& analysis) {
+std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<bool(const Diagnostic&)>& wanted) {
     std::vector<Edit> taken;
     for (const Diagnostic& diagnostic : analysis.diagnostics) {
+        if (wanted && !wanted(diagnostic)) continue;
         for (const Fix& fix : diagnostic.fixes) {
             if (!fix.preferred) continue;
             const auto overlaps = [&taken](const Edit& edit) {

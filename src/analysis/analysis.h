@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -127,9 +128,10 @@ Analysis analyse(std::string_view fileContents);
 // `text` with `edits` made: their ranges in order and not overlapping.
 std::string applyEdits(std::string_view text, const std::vector<Edit>& edits);
 
-// The edits of every diagnostic's preferred fix, in order: a fix whose edits would overlap one
-// taken before it is left for a later pass.
-std::vector<Edit> preferredEdits(const Analysis& analysis);
+// The edits of the preferred fix of every diagnostic that `wanted` accepts (all, without it),
+// in order: a fix whose edits would overlap one taken before it is left for a later pass.
+std::vector<Edit> preferredEdits(const Analysis& analysis,
+                                 const std::function<bool(const Diagnostic&)>& wanted = nullptr);
 
 // The text print writes for a value token, without the line feed; nullopt for a keyword, or a
 // value print cannot write.

@@ -278,11 +278,7 @@ private:
 
     // The evident fixes of the codes not disabled.
     std::vector<vorn::Edit> editsOf(const vorn::Analysis& analysis) const {
-        vorn::Analysis kept;
-        for (const vorn::Diagnostic& diagnostic : analysis.diagnostics) {
-            if (enabled(diagnostic)) kept.diagnostics.push_back(diagnostic);
-        }
-        return vorn::preferredEdits(kept);
+        return vorn::preferredEdits(analysis, [this](const vorn::Diagnostic& diagnostic) { return enabled(diagnostic); });
     }
 
     void fail(const std::string& message) {

@@ -1,12 +1,18 @@
 // Requests and notifications of the language server protocol, answered from the analysis.
 #include "server/language_server.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "parser/literal_state.h"
+#include "platform/source_file.h"
 #include "version.h"
 
 namespace vorn {
@@ -98,6 +104,48 @@ std::string describe(const AnalysedWord& word) {
     return text;
 }
 
+// The path of a file: URI, its %XX escapes decoded; empty for any other URI.
+std::string pathOf(std::string_view uri) {
+    if (!uri.starts_with("file:///")) return {};
+    std::string path;
+    for (std::size_t i = 7; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(uri[i + 2]))) {
+            path += static_cast<char>(std::stoi(std::string(uri.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            path += uri[i];
+        }
+    }
+    return path;
+}
+
+// What the file behind `uri` holds that the editor's `text` lacks: editors open a CRLF file with
+// LF line ends shown and drop a byte-order mark, while the run reads the bytes. Empty when the
+// two agree, or the file cannot be read.
+std::string hiddenBytesOf(std::string_view uri, std::string_view text) {
+    constexpr std::size_t largest = 64 << 20;
+    const std::string path = pathOf(uri);
+    if (path.empty()) return {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct stat info {};
+    FileBytes disk;
+    const bool readable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                          static_cast<std::size_t>(info.st_size) <= largest && disk.readAll(fd) == 0;
+    ::close(fd);
+    if (!readable) return {};
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    const bool returns = disk.view().find('\r') != std::string_view::npos && text.find('\r') == std::string_view::npos;
+    const bool markHidden = disk.view().starts_with(mark) && !text.starts_with(mark);
+    if (!returns && !markHidden) return {};
+    const std::string what = returns && markHidden ? "CRLF line ends and a byte-order mark"
+                             : returns             ? "CRLF line ends"
+                                                   : "a byte-order mark";
+    return "the file on disk has " + what + " that the editor does not show: the run sees them, and the warnings here "
+           "do not. `vorn-check --fix " + path + "` mends the file";
+}
+
 }  // namespace
 
 LanguageServer::Document::Document(std::string contents)
@@ -186,6 +234,8 @@ std::vector<json> LanguageServer::request(const std::string& method, const json&
     if (method == "textDocument/semanticTokens/full") return {response(id, semanticTokens(params))};
     if (method == "textDocument/documentSymbol") return {response(id, documentSymbols(params))};
     if (method == "textDocument/completion") return {response(id, completion(params))};
+    if (method == "textDocument/codeAction") return {response(id, codeActions(params))};
+    if (method == "textDocument/inlayHint") return {response(id, inlayHints(params))};
     return {errorResponse(id, ErrorCode::methodNotFound, "unknown method: " + method)};
 }
 
@@ -194,8 +244,14 @@ std::vector<json> LanguageServer::notice(const std::string& method, const json& 
     if (stage_ != Stage::running) return {};
     if (method == "textDocument/didOpen") {
         const json& document = params.at("textDocument");
-        return open(document.at("uri"), document.at("text"));
+        const std::string& uri = document.at("uri").get_ref<const std::string&>();
+        const std::string& text = document.at("text").get_ref<const std::string&>();
+        std::string hidden = hiddenBytesOf(uri, text);
+        documents_[uri] = std::make_unique<Document>(text);
+        documents_[uri]->hiddenBytes = std::move(hidden);
+        return {publish(uri)};
     }
+    if (method == "workspace/didChangeConfiguration") return configure(params.at("settings"));
     if (method == "textDocument/didChange") return change(params);
     if (method == "textDocument/didClose") {
         const std::string uri = params.at("textDocument").at("uri");
@@ -206,6 +262,7 @@ std::vector<json> LanguageServer::notice(const std::string& method, const json& 
 }
 
 json LanguageServer::initialize(const json& params) {
+    if (params.contains("initializationOptions")) configure(params.at("initializationOptions"));
     unit_ = ColumnUnit::utf16;
     const json encodings = params.value("/capabilities/general/positionEncodings"_json_pointer, json::array());
     if (std::find(encodings.begin(), encodings.end(), "utf-8") != encodings.end()) unit_ = ColumnUnit::byte;
@@ -219,14 +276,40 @@ json LanguageServer::initialize(const json& params) {
               {"hoverProvider", true},
               {"documentSymbolProvider", true},
               {"completionProvider", json::object()},
+              {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}},
+              {"inlayHintProvider", true},
               {"semanticTokensProvider",
                {{"legend", {{"tokenTypes", types}, {"tokenModifiers", modifiers}}}, {"full", true}}}}},
             {"serverInfo", {{"name", "vorn-ls"}, {"version", VORN_VERSION}}}};
 }
 
+// A document's new text; what the file on disk hides stays as the opening found it.
 std::vector<json> LanguageServer::open(const std::string& uri, std::string text) {
-    documents_[uri] = std::make_unique<Document>(std::move(text));
+    std::unique_ptr<Document>& document = documents_[uri];
+    std::string hidden = document ? std::move(document->hiddenBytes) : std::string();
+    document = std::make_unique<Document>(std::move(text));
+    document->hiddenBytes = std::move(hidden);
     return {publish(uri)};
+}
+
+// Settings: the codes not to report, as initializationOptions or the "vorn" section of
+// workspace settings give them: {"disable": ["code", ...]}.
+std::vector<json> LanguageServer::configure(const json& settings) {
+    const json* section = &settings;
+    if (settings.is_object() && settings.contains("vorn")) section = &settings.at("vorn");
+    if (!section->is_object() || !section->contains("disable")) return {};
+    const json& codes = section->at("disable");
+    if (!codes.is_array()) throw InvalidParams{"disable must be an array of codes"};
+    std::vector<std::string> disabled;
+    for (const json& code : codes) disabled.push_back(code.get<std::string>());
+    disabled_ = std::move(disabled);
+    std::vector<json> published;
+    for (const auto& [uri, document] : documents_) published.push_back(publish(uri));
+    return published;
+}
+
+bool LanguageServer::enabled(std::string_view code) const {
+    return std::find(disabled_.begin(), disabled_.end(), code) == disabled_.end();
 }
 
 // Each change replaces its range, in the position encoding agreed on, or the whole text; they
@@ -262,27 +345,34 @@ json LanguageServer::rangeOf(PositionCursor& cursor, ByteRange range) const {
             {"end", {{"line", end.line}, {"character", end.column}}}};
 }
 
+json LanguageServer::diagnosticJson(PositionCursor& cursor, const Diagnostic& diagnostic) const {
+    json item = {{"range", rangeOf(cursor, diagnostic.range)},
+                 {"severity", diagnostic.severity == Severity::error     ? 1
+                              : diagnostic.severity == Severity::warning ? 2
+                                                                         : 4},
+                 {"code", diagnostic.code},
+                 {"source", "vorn"},
+                 {"message", diagnostic.message}};
+    if (diagnostic.unnecessary) item["tags"] = {1};
+    return item;
+}
+
 json LanguageServer::publish(const std::string& uri) const {
     const Document& document = *documents_.at(uri);
-    const std::vector<Diagnostic>& found = document.analysis.diagnostics;
+    std::vector<const Diagnostic*> found;
+    for (const Diagnostic& diagnostic : document.analysis.diagnostics) {
+        if (enabled(diagnostic.code)) found.push_back(&diagnostic);
+    }
     // Diagnostics come in the order of their starts: the cursor takes each in its turn.
     PositionCursor cursor(document.lines, unit_);
     json diagnostics = json::array();
-    for (std::size_t i = 0; i < found.size() && i < maxDiagnostics; ++i) {
-        const Diagnostic& diagnostic = found[i];
-        json item = {{"range", rangeOf(cursor, diagnostic.range)},
-                     {"severity", diagnostic.severity == Severity::error     ? 1
-                                  : diagnostic.severity == Severity::warning ? 2
-                                                                             : 4},
-                     {"code", diagnostic.code},
-                     {"source", "vorn"},
-                     {"message", diagnostic.message}};
-        if (diagnostic.unnecessary) item["tags"] = {1};
-        diagnostics.push_back(std::move(item));
+    if (!document.hiddenBytes.empty() && enabled("hidden-bytes")) {
+        diagnostics.push_back(diagnosticJson(cursor, Diagnostic{"hidden-bytes", Severity::warning, {0, 0}, document.hiddenBytes, false, {}}));
     }
+    for (std::size_t i = 0; i < found.size() && i < maxDiagnostics; ++i) diagnostics.push_back(diagnosticJson(cursor, *found[i]));
     if (found.size() > maxDiagnostics) {
         const std::size_t more = found.size() - maxDiagnostics;
-        diagnostics.push_back({{"range", rangeOf(cursor, found[maxDiagnostics].range)},
+        diagnostics.push_back({{"range", rangeOf(cursor, found[maxDiagnostics]->range)},
                                {"severity", 3},
                                {"code", "too-many"},
                                {"source", "vorn"},
@@ -393,6 +483,103 @@ json LanguageServer::completion(const json& params) const {
         items.push_back({{"label", word}, {"kind", word == "true" || word == "false" ? 12 : 14}});
     }
     return items;
+}
+
+ByteRange LanguageServer::rangeIn(const Document& document, const json& range) const {
+    const std::size_t begin = document.lines.offset(positionOf(range.at("start")), unit_);
+    const std::size_t end = document.lines.offset(positionOf(range.at("end")), unit_);
+    return {std::min(begin, end), std::max(begin, end)};
+}
+
+// Edits as the protocol has them. A position cannot fall inside a CRLF line end, so an edit
+// that begins or ends there takes in the whole line end and puts back what it keeps of it.
+json LanguageServer::textEdits(const Document& document, const std::vector<Edit>& edits) const {
+    const LineIndex& lines = document.lines;
+    const std::string_view text = document.text;
+    PositionCursor cursor(lines, unit_);
+    json changes = json::array();
+    for (const Edit& edit : edits) {
+        ByteRange range = edit.range;
+        std::string replacement = edit.replacement;
+        const std::size_t startLine = lines.lineOf(range.begin);
+        if (range.begin > lines.lineEnd(startLine)) {
+            replacement.insert(0, text.substr(lines.lineEnd(startLine), range.begin - lines.lineEnd(startLine)));
+            range.begin = lines.lineEnd(startLine);
+        }
+        const std::size_t endLine = lines.lineOf(range.end);
+        if (range.end > lines.lineEnd(endLine)) {
+            const std::size_t next = endLine + 1 < lines.lineCount() ? lines.lineStart(endLine + 1) : text.size();
+            replacement.append(text.substr(range.end, next - range.end));
+            range.end = next;
+        }
+        changes.push_back({{"range", rangeOf(cursor, range)}, {"newText", std::move(replacement)}});
+    }
+    return changes;
+}
+
+// The fixes of the diagnostics that touch the range asked about, each a quick fix linked to its
+// diagnostic, and one action that makes every evident fix of the document.
+json LanguageServer::codeActions(const json& params) const {
+    json actions = json::array();
+    const Document* document = find(params);
+    if (document == nullptr) return actions;
+    const ByteRange asked = rangeIn(*document, params.at("range"));
+    const std::string& uri = params.at("textDocument").at("uri").get_ref<const std::string&>();
+    json only = json::array();
+    if (params.contains("context") && params.at("context").contains("only")) only = params.at("context").at("only");
+    const auto wants = [&only](std::string_view kind) {
+        return only.empty() || std::any_of(only.begin(), only.end(), [kind](const json& k) {
+                   const std::string& asked = k.get_ref<const std::string&>();
+                   return kind == asked || kind.starts_with(asked + ".");
+               });
+    };
+    if (wants("quickfix")) {
+        PositionCursor cursor(document->lines, unit_);
+        for (const Diagnostic& diagnostic : document->analysis.diagnostics) {
+            if (!enabled(diagnostic.code) || diagnostic.range.begin > asked.end || diagnostic.range.end < asked.begin) continue;
+            for (const Fix& fix : diagnostic.fixes) {
+                json action = {{"title", fix.title},
+                               {"kind", "quickfix"},
+                               {"diagnostics", {diagnosticJson(cursor, diagnostic)}},
+                               {"edit", {{"changes", {{uri, textEdits(*document, fix.edits)}}}}}};
+                if (fix.preferred) action["isPreferred"] = true;
+                actions.push_back(std::move(action));
+            }
+        }
+    }
+    if (wants("source.fixAll")) {
+        const std::vector<Edit> edits =
+            preferredEdits(document->analysis, [this](const Diagnostic& diagnostic) { return enabled(diagnostic.code); });
+        if (!edits.empty()) {
+            actions.push_back({{"title", "Fix every evident problem"},
+                               {"kind", "source.fixAll"},
+                               {"edit", {{"changes", {{uri, textEdits(*document, edits)}}}}}});
+        }
+    }
+    return actions;
+}
+
+// After each operand the run reaches, what its print or exit does: the text written, the
+// error line, or the status the run ends with.
+json LanguageServer::inlayHints(const json& params) const {
+    json hints = json::array();
+    const Document* document = find(params);
+    if (document == nullptr) return hints;
+    const ByteRange asked = rangeIn(*document, params.at("range"));
+    PositionCursor cursor(document->lines, unit_);
+    for (const Effect& effect : document->analysis.effects) {
+        const ByteRange word = document->analysis.words[effect.word].range;
+        if (word.end < asked.begin || word.end > asked.end) continue;
+        std::string label = "\u2192 ";
+        if (effect.kind == Effect::exit) {
+            label += "status " + std::to_string(effect.status & 0xff);
+        } else {
+            label += shownText(effect.line, 50);
+        }
+        const LinePosition at = cursor.position(word.end);
+        hints.push_back({{"position", {{"line", at.line}, {"character", at.column}}}, {"label", label}, {"paddingLeft", true}});
+    }
+    return hints;
 }
 
 }  // namespace vorn

@@ -41,6 +41,9 @@ private:
         std::string text;
         Analysis analysis;
         LineIndex lines;
+        // What the file on disk holds that the editor's text lacks (CR bytes, a byte-order
+        // mark), told of when the document opened.
+        std::string hiddenBytes;
         Document(std::string contents);
     };
 
@@ -57,6 +60,14 @@ private:
     nlohmann::json semanticTokens(const nlohmann::json& params) const;
     nlohmann::json documentSymbols(const nlohmann::json& params) const;
     nlohmann::json completion(const nlohmann::json& params) const;
+    nlohmann::json codeActions(const nlohmann::json& params) const;
+    nlohmann::json inlayHints(const nlohmann::json& params) const;
+    std::vector<nlohmann::json> configure(const nlohmann::json& settings);
+
+    bool enabled(std::string_view code) const;
+    nlohmann::json diagnosticJson(PositionCursor& cursor, const Diagnostic& diagnostic) const;
+    nlohmann::json textEdits(const Document& document, const std::vector<Edit>& edits) const;
+    ByteRange rangeIn(const Document& document, const nlohmann::json& range) const;
 
     const Document* find(const nlohmann::json& params) const;
     // The byte offset of a request's position; nullopt for a line past the document's end.
@@ -64,6 +75,7 @@ private:
     nlohmann::json rangeOf(PositionCursor& cursor, ByteRange range) const;
 
     std::map<std::string, std::unique_ptr<Document>> documents_;
+    std::vector<std::string> disabled_;  // codes the client asked not to see
     ColumnUnit unit_ = ColumnUnit::utf16;
     Stage stage_ = Stage::starting;
     std::optional<int> exitStatus_;
