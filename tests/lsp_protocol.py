@@ -16,7 +16,7 @@ from checks import check, finish  # noqa: E402
 from lsp_client import Session, frame, initialized  # noqa: E402
 
 SERVER = sys.argv[1]
-URI = "file:///tmp/protocol.vorn"
+URI = "file:///nonexistent/vorn-protocol/protocol.vorn"  # no file behind it
 
 
 def opened(text, encodings=None):

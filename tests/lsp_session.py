@@ -22,7 +22,8 @@ def Session():
     return lsp_client.Session(SERVER)
 
 
-URI = "file:///tmp/demo.vorn"
+# A document with no file behind it, so that nothing on disk differs from its text.
+URI = "file:///nonexistent/vorn-session/demo.vorn"
 
 # A whole session: diagnostics, hover, semantic tokens, symbols, completion, changes, exit.
 session, result = initialized()
