@@ -133,7 +133,11 @@ def main():
             label = f"{what}, {documents.get(argument, argument)} 10 MB document"
             seconds = bench["real_time"] / 1000
             rate = bench.get("bytes_per_second", 0) / 1e6
-            target = 1.0 if what == "didChangeToPublish" else None
+            if what == "analyse":
+                # A rate to reach: judged as seconds a 10 MB document may take at that rate.
+                table.add("server", label, f"{ms(seconds)} ({rate:.0f} MB/s)", 150 / rate if rate else None, 1.0)
+                continue
+            target = {"didChangeToPublish": 1.0, "oneCharacterToPublish": 0.1}.get(what)
             table.add("server", label, f"{ms(seconds)} ({rate:.0f} MB/s)", seconds if target else None, target)
 
     for name in ("machine", "sizes"):

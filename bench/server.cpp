@@ -1,5 +1,6 @@
 // The analysis and the language server on a 10 MB document: how fast the analysis reads it,
-// and how long a didChange of it takes to become its publishDiagnostics.
+// and how long a didChange of it, whole or one character, takes to become its
+// publishDiagnostics.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -51,25 +52,59 @@ void analyse(benchmark::State& state) {
 }
 BENCHMARK(analyse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The message as an editor sends it, parsed, analysed and answered with the diagnostics.
+// A server with the document open, as an editor leaves it.
+void openDocument(vorn::LanguageServer& server, const std::string& text) {
+    server.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
+    const nlohmann::json open = {
+        {"jsonrpc", "2.0"},
+        {"method", "textDocument/didOpen"},
+        {"params", {{"textDocument", {{"uri", "file:///nonexistent/big.vorn"}, {"languageId", "vorn"}, {"version", 1}, {"text", text}}}}}};
+    server.handle(open.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void answer(vorn::LanguageServer& server, const std::string& body) {
+    for (const nlohmann::json& message : server.handle(body)) {
+        benchmark::DoNotOptimize(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+}
+
+// The message as an editor sends it, parsed, analysed and answered with the diagnostics: the
+// whole text, or one character typed into the middle of it.
 void didChangeToPublish(benchmark::State& state) {
     vorn::LanguageServer server;
-    server.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
+    openDocument(server, document(state));
     const nlohmann::json change = {
         {"jsonrpc", "2.0"},
         {"method", "textDocument/didChange"},
         {"params",
-         {{"textDocument", {{"uri", "file:///big.vorn"}, {"version", 2}}},
+         {{"textDocument", {{"uri", "file:///nonexistent/big.vorn"}, {"version", 2}}},
           {"contentChanges", {{{"text", document(state)}}}}}}};
     const std::string body = change.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    for (auto _ : state) {
-        for (const nlohmann::json& message : server.handle(body)) {
-            benchmark::DoNotOptimize(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        }
-    }
+    for (auto _ : state) answer(server, body);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document(state).size()));
 }
 BENCHMARK(didChangeToPublish)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void oneCharacterToPublish(benchmark::State& state) {
+    vorn::LanguageServer server;
+    openDocument(server, document(state));
+    int version = 2;
+    for (auto _ : state) {
+        // A blank typed at the start of the document's middle line, and taken out again.
+        const bool insert = version % 2 == 0;
+        const nlohmann::json change = {
+            {"jsonrpc", "2.0"},
+            {"method", "textDocument/didChange"},
+            {"params",
+             {{"textDocument", {{"uri", "file:///nonexistent/big.vorn"}, {"version", version++}}},
+              {"contentChanges",
+               {{{"range", {{"start", {{"line", 0}, {"character", 1000}}}, {"end", {{"line", 0}, {"character", insert ? 1000 : 1001}}}}},
+                 {"text", insert ? " " : ""}}}}}}};
+        answer(server, change.dump());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document(state).size()));
+}
+BENCHMARK(oneCharacterToPublish)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
