@@ -17,11 +17,16 @@ cmake --install "$build" --prefix "$work/prefix" > /dev/null
 for file in bin/vorn bin/vorn-check bin/vorn-ls share/man/man1/vorn.1.gz share/man/man1/vorn-check.1.gz \
             share/man/man1/vorn-ls.1.gz share/doc/vorn/README.md share/doc/vorn/LICENSE share/doc/vorn/copyright \
             share/doc/vorn/changelog.gz share/doc/vorn/docs/language.md share/doc/vorn/docs/tools.md \
-            share/doc/vorn/examples/hello.vorn; do
+            share/doc/vorn/examples/hello.vorn share/vim/vimfiles/syntax/vorn.vim share/vim/vimfiles/ftdetect/vorn.vim \
+            share/vim/vimfiles/compiler/vorn.vim share/doc/vorn/editors/neovim/vorn.lua; do
     [ -e "$work/prefix/$file" ] && pass || fail "cmake --install did not put $file"
 done
-# Every link of the installed README that points into the docs finds its file.
-for link in $(grep -o '](docs/[^)]*)' "$work/prefix/share/doc/vorn/README.md" | sed 's/^](//; s/)$//'); do
+# The benchmark pages stay in the source tree.
+for file in share/doc/vorn/docs/performance.md share/doc/vorn/docs/shapes.svg; do
+    [ ! -e "$work/prefix/$file" ] && pass || fail "cmake --install put the benchmark page $file"
+done
+# Every link of the installed README that points into the docs it ships finds its file.
+for link in $(grep -o '](docs/[^)]*)' "$work/prefix/share/doc/vorn/README.md" | sed 's/^](//; s/)$//' | grep -v 'performance.md'); do
     [ -e "$work/prefix/share/doc/vorn/$link" ] && pass || fail "the installed README links to $link, which is missing"
 done
 
