@@ -70,17 +70,27 @@ SessionInput plainInput() {
 
 int runSession(Logger log, const SessionInput& input) {
     Session session(log);
-    input.greet("vorn " VORN_VERSION ": each statement runs when its ; is typed. Lines are joined as in a "
-                "file: a line break separates nothing. Ctrl-D ends, Ctrl-C drops the statement being typed.\n");
+    // Two lines that fit a terminal of 80 columns.
+    input.greet("vorn " VORN_VERSION ": each statement runs when its ; is typed. Lines join as in a\n"
+                "file: a line break separates nothing. Ctrl-D ends; Ctrl-C drops what is typed.\n");
     std::optional<int> status;
+    std::string typed;  // the lines of the statement being typed, joined as the run joins them
     while (!status) {
         LineRead read = input.readLine(session.statementOpen() ? "...> " : "vorn> ");
         if (read.kind == LineRead::end) {
             status = session.finish().value_or(0);
         } else if (read.kind == LineRead::interrupted) {
             session.dropOpenStatement();
+            typed.clear();
         } else {
+            typed += read.text;
             status = session.takeLine(read.text);
+            // A statement typed over several lines is recalled whole, as one line that means
+            // the same, since a line break separates nothing.
+            if (!session.statementOpen()) {
+                if (typed.find_first_not_of(' ') != std::string::npos && input.remember) input.remember(typed);
+                typed.clear();
+            }
         }
     }
     input.close();

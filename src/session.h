@@ -23,6 +23,7 @@ struct SessionInput {
     std::function<LineRead(std::string_view prompt)> readLine;
     std::function<void(std::string_view)> greet;  // says how the session reads lines, where someone reads it
     std::function<void()> close;                  // at the end: saves the history, ends the line
+    std::function<void(std::string_view)> remember;  // a statement typed, for recalling it; may be empty
 };
 
 // Plain lines from standard input, without prompts or editing.

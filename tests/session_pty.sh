@@ -57,7 +57,10 @@ expect_screen() {  # NAME DESCRIPTION TEXT
 }
 
 start one
-[[ "$(last_lines one $'greeting\nprompt')" == *$'the statement being typed.\nvorn>' ]] && pass \
+# The greeting fits 80 columns, and the prompt follows it.
+[ "$(screen one | awk '{ if (length($0) > max) max = length($0) } END { print max }')" -le 80 ] && pass \
+    || fail "a greeting line is wider than 80 columns: $(screen one)"
+[[ "$(last_lines one $'greeting\nprompt')" == *$'Ctrl-C drops what is typed.\nvorn>' ]] && pass \
     || fail "no prompt right after the greeting: $(screen one)"
 type one 'print 5;'
 expect_screen one "a statement prints when its ; is typed" $'vorn> print 5;\n5\nvorn> '
@@ -65,7 +68,11 @@ type one 'print'
 expect_screen one "an open statement prompts for more" $'vorn> print\n...> '
 type one ' "two lines";'
 expect_screen one "a statement spans lines" $'...>  "two lines";\ntwo lines\nvorn> '
-press one Up Up Up Enter
+press one Up
+expect_screen one "the up arrow recalls a statement typed over two lines as one" $'vorn> print "two lines";'
+press one Enter
+expect_screen one "and runs it" $'vorn> print "two lines";\ntwo lines\nvorn> '
+press one Up Up Enter
 expect_screen one "the up arrow recalls print 5;" $'vorn> print 5;\n5\nvorn> '
 type one 'print "abc'
 wait_for one $'vorn> print "abc\n...> ' || true
@@ -102,7 +109,7 @@ expect_screen four "the trace of each statement as it runs" $'Debug: print, 5, \
 
 # Bytes that are no UTF-8 reach the run exactly as typed; the line shows them escaped.
 tmux -S "$socket" new-session -d -s five -x 120 -y 40 "$vorn -i > '$work/bytes.out'; sleep 30"
-for _ in $(seq 100); do grep -q 'being typed' "$work/bytes.out" 2> /dev/null && break; sleep 0.1; done
+for _ in $(seq 100); do grep -q 'what is typed' "$work/bytes.out" 2> /dev/null && break; sleep 0.1; done
 tmux -S "$socket" send-keys -t five -l 'print '
 tmux -S "$socket" send-keys -t five -H ff fe c3
 tmux -S "$socket" send-keys -t five -l 'x; print é; exit 0\;'

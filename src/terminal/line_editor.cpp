@@ -198,10 +198,10 @@ SessionInput terminalInput() {
         read.kind = LineRead::line;
         read.text = bytesOf(got, count);
         if (!read.text.empty() && read.text.back() == '\n') read.text.pop_back();
-        if (read.text.find_first_not_of(' ') != std::string::npos) {
-            ::history(editor->history, &editor->event, H_ENTER, read.text.c_str());
-        }
         return read;
+    };
+    input.remember = [editor](std::string_view statement) {
+        ::history(editor->history, &editor->event, H_ENTER, std::string(statement).c_str());
     };
     input.greet = [](std::string_view text) {
         consoleWrite(text);
