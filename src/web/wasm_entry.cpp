@@ -1,6 +1,7 @@
 // The WebAssembly entry, one module for the playground page. Called as `vorn` it is the
 // command line; called as `vorn-analysis` it reads a program from standard input and writes
-// the analysis as JSON for the page's editor: its words' colours and its diagnostics.
+// the analysis as JSON for the page's editor: its words' colours, its diagnostics with their
+// fixes, and what each print writes.
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -47,14 +48,32 @@ json analysisJson(std::string_view text) {
     }
     json diagnostics = json::array();
     for (const vorn::Diagnostic& diagnostic : analysis.diagnostics) {
+        json fixes = json::array();
+        for (const vorn::Fix& fix : diagnostic.fixes) {
+            json edits = json::array();
+            for (const vorn::Edit& edit : fix.edits) {
+                edits.push_back({{"from", positionOf(lines, edit.range.begin)},
+                                 {"to", positionOf(lines, edit.range.end)},
+                                 {"text", edit.replacement}});
+            }
+            fixes.push_back({{"title", fix.title}, {"preferred", fix.preferred}, {"edits", edits}});
+        }
         diagnostics.push_back({{"from", positionOf(lines, diagnostic.range.begin)},
                                {"to", positionOf(lines, diagnostic.range.end)},
                                {"severity", vorn::severityName(diagnostic.severity)},
                                {"code", diagnostic.code},
                                {"message", diagnostic.message},
-                               {"unnecessary", diagnostic.unnecessary}});
+                               {"unnecessary", diagnostic.unnecessary},
+                               {"fixes", fixes}});
     }
-    return {{"words", words}, {"diagnostics", diagnostics}};
+    // After each operand the run reaches, what its print or exit does, as the server's hints.
+    json hints = json::array();
+    for (const vorn::Effect& effect : analysis.effects) {
+        const std::string label = effect.kind == vorn::Effect::exit ? "status " + std::to_string(effect.status & 0xff)
+                                                                    : vorn::shownText(effect.line, 50);
+        hints.push_back({{"at", positionOf(lines, analysis.words[effect.word].range.end)}, {"label", "\u2192 " + label}});
+    }
+    return {{"words", words}, {"diagnostics", diagnostics}, {"hints", hints}};
 }
 
 bool calledAs(const char* argv0, std::string_view name) {

@@ -243,7 +243,7 @@ test('diagnostics and colours come from the analysis that vorn-check reports', a
     const program = 'print "😀"; print 5abc;\r\nprint;\nprint "open';
     const page = await openPage(shareLink(Buffer.from(program)));
     await page.waitForSelector('#diagnostics li button');
-    const shown = await page.$$eval('#diagnostics li button', (items) => items.map((item) => item.textContent));
+    const shown = await page.$$eval('#diagnostics li button:first-child', (items) => items.map((item) => item.textContent));
     const checked = JSON.parse(spawnSync(vornCheck, ['--hints', '--format=json', '-'], { input: program }).stdout);
     const lines = program.split('\n').map((line) => Buffer.from(line));
     const utf16Column = (line, byteColumn) => lines[line - 1].subarray(0, byteColumn - 1).toString('utf8').length + 1;
@@ -261,6 +261,25 @@ test('diagnostics and colours come from the analysis that vorn-check reports', a
         await page.setViewport({ width: 1200, height: 700 });
         await page.screenshot({ path: join(screenshots, 'desktop.png') });
     }
+    await page.close();
+});
+
+test('a Fix button mends its diagnostic, and hints show what each print writes', async () => {
+    const page = await openPage(shareLink(Buffer.from('print 7\nprint 8;\nexit 300;')));
+    await page.waitForSelector('#diagnostics button.fix');
+    const fixes = await page.$$eval('#diagnostics button.fix', (buttons) => buttons.map((button) => button.title));
+    // The 8 that the joined word leaves over has no effect: removing it is offered too.
+    assert.deepEqual(fixes, ['Insert the missing `;`', 'Remove the word']);
+    await page.click('#diagnostics button.fix');
+    const text = () => page.evaluate(() => window.vornPlayground.view.state.doc.toString());
+    assert.equal(await text(), 'print 7;\nprint 8;\nexit 300;');
+    // The analysis of the mended text: only the exit status is left, and the hints show
+    // what the two prints write and the status the shell sees.
+    await page.waitForFunction(() => document.querySelectorAll('#diagnostics li').length === 1 &&
+        document.querySelector('#diagnostics li').textContent.includes('exit-status-range'));
+    await page.waitForFunction(() => document.querySelectorAll('.vorn-hint').length === 3);
+    assert.deepEqual(await page.$$eval('.vorn-hint', (hints) => hints.map((hint) => hint.textContent)),
+        ['\u2192 7', '\u2192 8', '\u2192 status 44']);
     await page.close();
 });
 

@@ -12,9 +12,29 @@ import {
     highlightSpecialChars,
     keymap,
     lineNumbers,
+    WidgetType,
 } from '@codemirror/view';
 
 const setWords = StateEffect.define();
+
+// What a print writes, or the status an exit ends with, shown after its operand.
+class HintWidget extends WidgetType {
+    constructor(label) {
+        super();
+        this.label = label;
+    }
+
+    eq(other) {
+        return other.label === this.label;
+    }
+
+    toDOM() {
+        const hint = document.createElement('span');
+        hint.className = 'vorn-hint';
+        hint.textContent = this.label;
+        return hint;
+    }
+}
 
 // The words' colours, kept in place through edits until the next analysis replaces them.
 const wordColours = StateField.define({
@@ -44,6 +64,9 @@ export function analysisTransaction(state, analysis) {
             return from < to ? Decoration.mark({ class: classes }).range(from, to) : null;
         })
         .filter((mark) => mark !== null);
+    for (const hint of analysis.hints ?? []) {
+        marks.push(Decoration.widget({ widget: new HintWidget(hint.label), side: 1 }).range(offsetOf(doc, hint.at)));
+    }
     const diagnostics = analysis.diagnostics.map((diagnostic) => ({
         from: offsetOf(doc, diagnostic.from),
         to: offsetOf(doc, diagnostic.to),
@@ -82,6 +105,13 @@ export function createEditor(parent, { text, onChange, onRun, label }) {
             ],
         }),
     });
+}
+
+// Makes the edits of one of the analysis's fixes, as one change that undo takes back whole.
+export function applyFix(view, fix) {
+    const doc = view.state.doc;
+    const changes = fix.edits.map((edit) => ({ from: offsetOf(doc, edit.from), to: offsetOf(doc, edit.to), insert: edit.text }));
+    view.dispatch({ changes });
 }
 
 export function replaceText(view, text) {

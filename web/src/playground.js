@@ -2,7 +2,7 @@
 // the interpreter's module and shows what the command line would write and its exit status.
 import examples from 'vorn-examples';
 import { EditorSelection } from '@codemirror/state';
-import { analysisTransaction, createEditor, offsetOf, replaceText } from './editor.js';
+import { analysisTransaction, applyFix, createEditor, offsetOf, replaceText } from './editor.js';
 import { analyseProgram, loadInterpreter, runProgram } from './runner.js';
 import { fragmentFor, readFragment } from './share.js';
 
@@ -54,6 +54,21 @@ function showDiagnostics(view, analysis) {
             view.focus();
         });
         item.append(button);
+        // The preferred fix, or the one offered, a click away.
+        const fix = diagnostic.fixes.find((f) => f.preferred) ?? diagnostic.fixes[0];
+        if (fix !== undefined) {
+            const mend = document.createElement('button');
+            mend.type = 'button';
+            mend.className = 'fix';
+            mend.textContent = 'Fix';
+            mend.title = fix.title;
+            mend.setAttribute('aria-label', `Fix: ${fix.title}`);
+            mend.addEventListener('click', () => {
+                applyFix(view, fix);
+                view.focus();
+            });
+            item.append(mend);
+        }
         list.append(item);
     }
     if (analysis.diagnostics.length === 0) {
