@@ -18,7 +18,9 @@ for file in bin/vorn bin/vorn-check bin/vorn-ls share/man/man1/vorn.1.gz share/m
             share/man/man1/vorn-ls.1.gz share/doc/vorn/README.md share/doc/vorn/LICENSE share/doc/vorn/copyright \
             share/doc/vorn/changelog.gz share/doc/vorn/docs/language.md share/doc/vorn/docs/tools.md \
             share/doc/vorn/examples/hello.vorn share/vim/vimfiles/syntax/vorn.vim share/vim/vimfiles/ftdetect/vorn.vim \
-            share/vim/vimfiles/compiler/vorn.vim share/doc/vorn/editors/neovim/vorn.lua; do
+            share/vim/vimfiles/compiler/vorn.vim share/doc/vorn/editors/neovim/vorn.lua \
+            share/vim/vimfiles/ale_linters/vorn/vorn_ls.vim share/vim/vimfiles/ale_linters/vorn/vorn_check.vim \
+            share/emacs/site-lisp/vorn-mode.el; do
     [ -e "$work/prefix/$file" ] && pass || fail "cmake --install did not put $file"
 done
 # The benchmark pages stay in the source tree.
