@@ -1,4 +1,5 @@
-// The driver: option scan, usage text, reading the program, and the run itself.
+// The driver: option scan, usage text, and which program runs how: a file as it is read, or a
+// whole text.
 #include "main.h"
 
 #include <fcntl.h>
@@ -9,12 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "interpreter.h"
 #include "logger.h"
-#include "parser/parser.h"
+#include "platform/source_file.h"
 #include "run.h"
 #include "version.h"
-#include "platform/source_file.h"
 
 #ifndef VORN_CONTACT_EMAIL
 #define VORN_CONTACT_EMAIL "vorn@example.org"

@@ -478,6 +478,13 @@ std::span<const CodeInfo> diagnosticCodes() {
     return codes;
 }
 
+std::string hintOf(const Effect& effect) {
+    constexpr std::size_t longest = 50;
+    std::string hint = "\u2192 ";
+    hint += effect.kind == Effect::exit ? "status " + std::to_string(effect.status & 0xff) : shownText(effect.line, longest);
+    return hint;
+}
+
 std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) {
     std::string result;
     result.reserve(text.size());

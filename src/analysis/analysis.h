@@ -125,6 +125,10 @@ struct Analysis {
 // `fileContents`.
 Analysis analyse(std::string_view fileContents);
 
+// What an editor shows after an effect's operand: "→ " and the text printed or the error line
+// (long ones shortened), or the status the shell sees an exit end with.
+std::string hintOf(const Effect& effect);
+
 // `text` with `edits` made: their ranges in order and not overlapping.
 std::string applyEdits(std::string_view text, const std::vector<Edit>& edits);
 

@@ -570,14 +570,8 @@ json LanguageServer::inlayHints(const json& params) const {
     for (const Effect& effect : document->analysis.effects) {
         const ByteRange word = document->analysis.words[effect.word].range;
         if (word.end < asked.begin || word.end > asked.end) continue;
-        std::string label = "\u2192 ";
-        if (effect.kind == Effect::exit) {
-            label += "status " + std::to_string(effect.status & 0xff);
-        } else {
-            label += shownText(effect.line, 50);
-        }
         const LinePosition at = cursor.position(word.end);
-        hints.push_back({{"position", {{"line", at.line}, {"character", at.column}}}, {"label", label}, {"paddingLeft", true}});
+        hints.push_back({{"position", {{"line", at.line}, {"character", at.column}}}, {"label", hintOf(effect)}, {"paddingLeft", true}});
     }
     return hints;
 }

@@ -69,9 +69,7 @@ json analysisJson(std::string_view text) {
     // After each operand the run reaches, what its print or exit does, as the server's hints.
     json hints = json::array();
     for (const vorn::Effect& effect : analysis.effects) {
-        const std::string label = effect.kind == vorn::Effect::exit ? "status " + std::to_string(effect.status & 0xff)
-                                                                    : vorn::shownText(effect.line, 50);
-        hints.push_back({{"at", positionOf(lines, analysis.words[effect.word].range.end)}, {"label", "\u2192 " + label}});
+        hints.push_back({{"at", positionOf(lines, analysis.words[effect.word].range.end)}, {"label", vorn::hintOf(effect)}});
     }
     return {{"words", words}, {"diagnostics", diagnostics}, {"hints", hints}};
 }
