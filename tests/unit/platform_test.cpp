@@ -1,4 +1,4 @@
-// The platform seam: byte masks against their plain version, and program files mapped safely.
+// The platform seam: byte masks against their plain version, and program files read whole.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
