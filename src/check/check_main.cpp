@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <variant>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis.h"
@@ -52,6 +54,21 @@ constexpr std::string_view help =
 
 enum class Format { text, gcc, json, sarif };
 enum class Colour { automatic, always, never };
+
+// The values an option takes, by name.
+template <class Choice>
+using Named = std::pair<std::string_view, Choice>;
+
+constexpr std::array<Named<Format>, 4> formats = {{{"text", Format::text}, {"gcc", Format::gcc}, {"json", Format::json}, {"sarif", Format::sarif}}};
+constexpr std::array<Named<Colour>, 3> colours = {{{"auto", Colour::automatic}, {"always", Colour::always}, {"never", Colour::never}}};
+
+template <class Choice, std::size_t Count>
+std::optional<Choice> choiceOf(std::string_view name, const std::array<Named<Choice>, Count>& choices) {
+    for (const auto& [known, choice] : choices) {
+        if (known == name) return choice;
+    }
+    return std::nullopt;
+}
 
 struct Options {
     bool hints = false;
@@ -110,29 +127,15 @@ std::variant<Options, Refused> parseOptions(int argc, char** argv) {
         } else if (isOption(arg, "--format")) {
             const std::optional<std::string> value = valueOf(arg, "--format", i, argc, argv);
             if (!value) return Refused{"--format needs a value"};
-            if (*value == "text") {
-                options.format = Format::text;
-            } else if (*value == "gcc") {
-                options.format = Format::gcc;
-            } else if (*value == "json") {
-                options.format = Format::json;
-            } else if (*value == "sarif") {
-                options.format = Format::sarif;
-            } else {
-                return Refused{"unknown format '" + *value + "'"};
-            }
+            const std::optional<Format> format = choiceOf(*value, formats);
+            if (!format) return Refused{"unknown format '" + *value + "'"};
+            options.format = *format;
         } else if (isOption(arg, "--color")) {
             const std::optional<std::string> value = valueOf(arg, "--color", i, argc, argv);
             if (!value) return Refused{"--color needs a value"};
-            if (*value == "auto") {
-                options.colour = Colour::automatic;
-            } else if (*value == "always") {
-                options.colour = Colour::always;
-            } else if (*value == "never") {
-                options.colour = Colour::never;
-            } else {
-                return Refused{"unknown colour choice '" + *value + "'"};
-            }
+            const std::optional<Colour> colour = choiceOf(*value, colours);
+            if (!colour) return Refused{"unknown colour choice '" + *value + "'"};
+            options.colour = *colour;
         } else if (isOption(arg, "--disable")) {
             const std::optional<std::string> value = valueOf(arg, "--disable", i, argc, argv);
             if (!value) return Refused{"--disable needs a value"};
