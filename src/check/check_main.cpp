@@ -248,7 +248,8 @@ private:
                 vorn::check::addJson(report, json_);
             }
         }
-        checked_.push_back(std::move(checked));
+        // Only SARIF's one log of every file needs the files kept until the end.
+        if (options_.format == Format::sarif && !options_.diff) checked_.push_back(std::move(checked));
     }
 
     bool enabled(const vorn::Diagnostic& diagnostic) const {

@@ -67,15 +67,6 @@ std::string caretLines(const LineIndex& lines, std::string_view text, ByteRange 
     return out;
 }
 
-std::string_view sarifLevel(Severity severity) {
-    switch (severity) {
-        case Severity::error: return "error";
-        case Severity::warning: return "warning";
-        case Severity::hint: return "note";
-    }
-    return "note";
-}
-
 nlohmann::json regionOf(const LineIndex& lines, ByteRange range) {
     const LinePosition start = lines.position(range.begin, ColumnUnit::utf16);
     const LinePosition end = lines.position(range.end, ColumnUnit::utf16);
@@ -149,7 +140,7 @@ nlohmann::json sarifLog(const std::vector<FileReport>& files) {
     for (const CodeInfo& info : codes) {
         rules.push_back({{"id", info.code},
                          {"shortDescription", {{"text", info.description}}},
-                         {"defaultConfiguration", {{"level", sarifLevel(info.severity)}}}});
+                         {"defaultConfiguration", {{"level", severityWord(info.severity)}}}});
     }
     nlohmann::json results = nlohmann::json::array();
     for (const FileReport& file : files) {
@@ -160,7 +151,7 @@ nlohmann::json sarifLog(const std::vector<FileReport>& files) {
             nlohmann::json result = {
                 {"ruleId", diagnostic->code},
                 {"ruleIndex", rule - codes.begin()},
-                {"level", sarifLevel(diagnostic->severity)},
+                {"level", severityWord(diagnostic->severity)},
                 {"message", {{"text", diagnostic->message}}},
                 {"locations", {{{"physicalLocation", {{"artifactLocation", artifact}, {"region", regionOf(lines, diagnostic->range)}}}}}}};
             nlohmann::json fixes = nlohmann::json::array();

@@ -39,7 +39,8 @@ void addJson(const FileReport& file, nlohmann::json& all);
 // default) and their fixes.
 nlohmann::json sarifLog(const std::vector<FileReport>& files);
 
-// The name severities have in the compiler format: error, warning, note.
+// The name severities have in the compiler format, which are SARIF's levels too: error,
+// warning, note.
 std::string_view severityWord(Severity severity);
 
 }  // namespace vorn::check
