@@ -6,6 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <utility>
 #include <string>
 
 #include "operand_rule.h"
@@ -19,73 +22,43 @@ namespace vorn {
 
 namespace {
 
-// Counts the words and statements ahead, so that their lists are made once at their size:
-// growing them would fault in twice the memory, and fresh memory is what costs most here.
-struct Counter {
-    std::size_t words = 0;
-    std::size_t statements = 0;
-    bool statementOpen = false;
-
-    void take(const SplitBatch& batch) {
-        batch.forEach([this](const SplitEvent& event) {
-            if (event.endsStatement()) {
-                statements += statementOpen ? 0 : 1;  // an empty statement
-                statementOpen = false;
-            } else {
-                statements += statementOpen ? 0 : 1;
-                statementOpen = true;
-                ++words;
-            }
-        });
-    }
-    void endText() {}
+// A piece of a message shown between backquotes, its control bytes made visible.
+struct Quoted {
+    std::string_view text;
 };
 
-// Collects the words and statements of the text, with their places.
-struct Collector {
-    Analysis& analysis;
-    bool statementOpen = false;
+std::size_t controlBytesIn(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char byte) { return byte == '\t' || byte == '\r' || byte == '\n'; }));
+}
 
-    void take(const SplitBatch& batch) {
-        batch.forEach([&](const SplitEvent& event) {
-            if (event.endsStatement()) {
-                endStatement(batch.endOf(event));
-            } else {
-                addWord(event, {batch.beginOf(event), batch.endOf(event)}, batch.isCutWord());
-            }
-        });
-    }
-    void endText() {
-        if (statementOpen) endStatement(analysis.words.back().range.end);
-    }
-
-    void addWord(const SplitEvent& event, ByteRange range, bool cut) {
-        if (!statementOpen) {
-            analysis.statements.push_back({range, analysis.words.size(), 0});
-            statementOpen = true;
+void appendShown(std::string& to, std::string_view text) {
+    for (const char byte : text) {
+        switch (byte) {
+            case '\t': to += "\\t"; break;
+            case '\r': to += "\\r"; break;
+            case '\n': to += "\\n"; break;
+            default: to += byte; break;
         }
-        AnalysedStatement& statement = analysis.statements.back();
-        AnalysedWord word;
-        word.range = range;
-        // A cut word's bytes live in the splitter only while it runs: keep a copy.
-        word.bytes = cut ? std::string_view(analysis.cutWords.emplace_back(event.word())) : event.word();
-        word.token = classifyWord(word.bytes);
-        word.statement = analysis.statements.size() - 1;
-        analysis.words.push_back(word);
-        ++statement.wordCount;
-        statement.range.end = range.end;
     }
-    void endStatement(std::size_t semicolonEnd) {
-        if (!statementOpen) analysis.statements.push_back({{semicolonEnd - 1, semicolonEnd}, analysis.words.size(), 0});
-        analysis.statements.back().range.end = std::max(analysis.statements.back().range.end, semicolonEnd);
-        statementOpen = false;
-    }
-};
+}
 
-std::string quoted(std::string_view text) {
-    std::string shown = "`";
-    shown.append(shownText(text)).push_back('`');
-    return shown;
+std::size_t roomFor(std::string_view text) { return text.size(); }
+std::size_t roomFor(Quoted quoted) { return quoted.text.size() + controlBytesIn(quoted.text) + 2; }
+void appendPiece(std::string& to, std::string_view text) { to += text; }
+void appendPiece(std::string& to, Quoted quoted) {
+    to += '`';
+    appendShown(to, quoted.text);
+    to += '`';
+}
+
+// A message of pieces, made in one allocation: a document can have hundreds of thousands.
+template <class... Pieces>
+std::string messageOf(const Pieces&... pieces) {
+    std::string message;
+    message.reserve((roomFor(pieces) + ...));
+    (appendPiece(message, pieces), ...);
+    return message;
 }
 
 std::string_view kindName(valtype type) {
@@ -98,142 +71,189 @@ std::string_view kindName(valtype type) {
     }
 }
 
+// Diagnostics by who finds them. Among diagnostics that start together, the run's come first,
+// then the text's, the words', and last the runs of words of no effect.
+struct Findings {
+    std::vector<Diagnostic> ofTheRun;
+    std::vector<Diagnostic> ofTheText;
+    std::vector<Diagnostic> ofWords;
+    std::vector<Diagnostic> inertRuns;
+};
+
+// One pass of the splitter: each word is classified, stored, and followed as the interpreter
+// follows it (the word after a print or exit is its operand, whatever it is; a print or exit
+// that ends its statement does nothing). Then the traps of the text and of the few words that
+// can hold one.
 class Analyser {
 public:
     Analyser(std::string_view text, Analysis& analysis) : text_(text), analysis_(analysis) {}
 
     void run() {
-        Counter counter;
-        split(text_, TextForm::fileContents, counter);
-        analysis_.words.reserve(counter.words);
-        analysis_.statements.reserve(counter.statements);
-        adviseHugePages(analysis_.words.data(), analysis_.words.capacity() * sizeof(AnalysedWord));
-        adviseHugePages(analysis_.statements.data(), analysis_.statements.capacity() * sizeof(AnalysedStatement));
-        Collector collector{analysis_};
-        split(text_, TextForm::fileContents, collector);
-        followTheRun();
+        analysis_.text = text_;
+        reserveForWords();
+        split(text_, TextForm::fileContents, *this);
         findTextTraps();
         findWordTraps();
-        findInertRuns();
-        sortDiagnostics();
+        gatherDiagnostics();
+    }
+
+    // The splitter's sink.
+    void take(const SplitBatch& batch) {
+        batch.forEach([&](const SplitEvent& event) {
+            if (event.endsStatement()) {
+                endStatement(batch.endOf(event));
+            } else {
+                addWord(event.word(), {batch.beginOf(event), batch.endOf(event)}, batch.isCutWord());
+            }
+        });
+    }
+    void endText() {
+        if (statementOpen_) endStatement(analysis_.words.back().range.end);
+        closeInertRun(analysis_.words.size());
+        if (ended_) noteUnreachable();
     }
 
 private:
     enum class Pending { nothing, print, exit };
 
-    // In the order of their ranges, found order among equals; sorted as indices, so that each
-    // diagnostic moves once.
-    void sortDiagnostics() {
-        std::vector<Diagnostic>& found = analysis_.diagnostics;
-        const auto byBegin = [](const Diagnostic& a, const Diagnostic& b) { return a.range.begin < b.range.begin; };
-        if (std::is_sorted(found.begin(), found.end(), byBegin)) return;
-        std::vector<std::pair<std::size_t, std::size_t>> order;
-        order.reserve(found.size());
-        for (std::size_t i = 0; i < found.size(); ++i) order.emplace_back(found[i].range.begin, i);
-        std::sort(order.begin(), order.end());
-        std::vector<Diagnostic> sorted;
-        sorted.reserve(found.size());
-        for (const auto& [begin, index] : order) sorted.push_back(std::move(found[index]));
-        found = std::move(sorted);
+    // Room for the words and statements of most texts, made once: growing the lists would
+    // fault in twice the memory, and fresh memory is what costs most here. Room that a text
+    // does not fill is never touched.
+    void reserveForWords() {
+        analysis_.words.reserve(text_.size() / 4 + 16);
+        analysis_.statements.reserve(text_.size() / 16 + 16);
+        adviseHugePages(analysis_.words.data(), analysis_.words.capacity() * sizeof(AnalysedWord));
+        adviseHugePages(analysis_.statements.data(), analysis_.statements.capacity() * sizeof(AnalysedStatement));
     }
 
-    Diagnostic& add(std::string_view code, Severity severity, ByteRange range, std::string message,
-                    bool unnecessary = false) {
-        return analysis_.diagnostics.emplace_back(Diagnostic{code, severity, range, std::move(message), unnecessary, {}});
+    void addWord(std::string_view bytes, ByteRange range, bool cut) {
+        std::vector<AnalysedWord>& words = analysis_.words;
+        if (!statementOpen_) {
+            analysis_.statements.push_back({range, words.size(), 0});
+            statementOpen_ = true;
+        }
+        AnalysedStatement& statement = analysis_.statements.back();
+        ++statement.wordCount;
+        statement.range.end = range.end;
+        // A cut word's bytes live in the splitter only while it runs: keep a copy.
+        if (cut) bytes = analysis_.cutWords.emplace_back(Analysis::CutWord{range.begin, std::string(bytes)}).bytes;
+        const TokenView token = classifyWord(bytes);
+        const std::size_t index = words.size();
+        AnalysedWord& word = words.emplace_back(AnalysedWord{range, wordClassOf(token), WordRole::inert, !ended_, cut});
+        if (ended_) return;
+        if (cut) cutReachable_.push_back(index);
+        if (pending_ != Pending::nothing) {
+            word.role = WordRole::operand;
+            closeInertRun(index);
+            const Pending taken = std::exchange(pending_, Pending::nothing);
+            if (takeOperand(taken, index, bytes, token)) {
+                ended_ = true;
+                reachableEnd_ = range.end;
+            }
+        } else if (token.keyword == PRINT || token.keyword == EXIT) {
+            word.role = WordRole::statement;
+            closeInertRun(index);
+            pending_ = token.keyword == PRINT ? Pending::print : Pending::exit;
+            keywordWord_ = index;
+        } else if (!inertOpen_) {
+            inertOpen_ = true;
+            inertStart_ = index;
+        }
+    }
+
+    void endStatement(std::size_t semicolonEnd) {
+        std::vector<AnalysedStatement>& statements = analysis_.statements;
+        if (!statementOpen_) statements.push_back({{semicolonEnd - 1, semicolonEnd}, analysis_.words.size(), 0});
+        statements.back().range.end = std::max(statements.back().range.end, semicolonEnd);
+        statementOpen_ = false;
+        if (pending_ == Pending::nothing) return;
+        pending_ = Pending::nothing;
+        const AnalysedWord& keyword = analysis_.words[keywordWord_];
+        const std::string_view name = analysis_.bytesOf(keyword);
+        found_.ofTheRun.push_back(
+            {"missing-value", Severity::warning, keyword.range, messageOf(name, " ends its statement without a value, so it does nothing"), false, {}});
+    }
+
+    // The run of words of no effect that is open, if one is, ends before the word at `end`.
+    void closeInertRun(std::size_t end) {
+        if (!inertOpen_) return;
+        inertOpen_ = false;
+        const std::vector<AnalysedWord>& words = analysis_.words;
+        const std::size_t count = end - inertStart_;
+        const ByteRange range{words[inertStart_].range.begin, words[end - 1].range.end};
+        Diagnostic& found = found_.inertRuns.emplace_back(Diagnostic{"no-effect", Severity::hint, range, {}, true, {}});
+        if (count == 1) {
+            found.message = messageOf(Quoted{analysis_.bytesOf(words[inertStart_])}, " has no effect: only print and exit do anything");
+        } else {
+            found.message = messageOf(std::to_string(count), " words have no effect: only print and exit do anything");
+        }
+        found.fixes.push_back(removal(count == 1 ? "Remove the word" : "Remove the words", range));
     }
 
     // A fix that removes `range`, offered only: what looks dead may be what was meant.
-    static Fix removal(std::string title, ByteRange range) { return {std::move(title), {{range, ""}}, false}; }
+    static Fix removal(std::string_view title, ByteRange range) { return {title, {{range, ""}}, false}; }
 
-    // Walks the statements as the interpreter does: the word after a print or exit is its
-    // operand, whatever it is; a print or exit that ends its statement does nothing.
-    void followTheRun() {
-        std::vector<AnalysedWord>& words = analysis_.words;
-        for (const AnalysedStatement& statement : analysis_.statements) {
-            Pending pending = Pending::nothing;
-            std::size_t keywordWord = 0;
-            for (std::size_t i = statement.firstWord; i < statement.firstWord + statement.wordCount; ++i) {
-                AnalysedWord& word = words[i];
-                if (pending != Pending::nothing) {
-                    word.role = WordRole::operand;
-                    const bool ends = takeOperand(pending, i);
-                    pending = Pending::nothing;
-                    if (ends) {
-                        markUnreachableAfter(i, keywordWord);
-                        return;
-                    }
-                } else if (word.token.keyword == PRINT || word.token.keyword == EXIT) {
-                    word.role = WordRole::statement;
-                    pending = word.token.keyword == PRINT ? Pending::print : Pending::exit;
-                    keywordWord = i;
-                }
-            }
-            if (pending != Pending::nothing) {
-                const AnalysedWord& keyword = words[keywordWord];
-                add("missing-value", Severity::warning, keyword.range,
-                    std::string(keyword.bytes) + " ends its statement without a value, so it does nothing");
-            }
-        }
+    Diagnostic& addOfTheRun(std::string_view code, Severity severity, ByteRange range, std::string message) {
+        return found_.ofTheRun.emplace_back(Diagnostic{code, severity, range, std::move(message), false, {}});
     }
 
     // The operand at `index` of a pending print or exit, taken by the rule the run follows;
     // answers whether the run ends there.
-    bool takeOperand(Pending pending, std::size_t index) {
-        const AnalysedWord& word = analysis_.words[index];
+    bool takeOperand(Pending pending, std::size_t index, std::string_view bytes, const TokenView& token) {
+        const ByteRange range = analysis_.words[index].range;
         const keywords statement = pending == Pending::print ? PRINT : EXIT;
-        const std::string_view name = statement == PRINT ? "print" : "exit";
         char scratch[32];
-        const OperandOutcome outcome = vorn::takeOperand(statement, word.token, scratch);
+        const OperandOutcome outcome = vorn::takeOperand(statement, token, scratch);
         switch (outcome.kind) {
             case OperandOutcome::fails: {
-                const std::string line = "Error: " + std::string(outcome.text);
+                const std::string line = messageOf("Error: ", outcome.text);
                 if (outcome.notAValue) {
-                    add("missing-value", Severity::error, word.range,
-                        quoted(word.bytes) + " is a keyword, not a value: " + std::string(name) + " writes \"" + line + "\"");
+                    addOfTheRun("missing-value", Severity::error, range,
+                                messageOf(Quoted{bytes}, " is a keyword, not a value: ", statement == PRINT ? "print" : "exit",
+                                          " writes \"", line, "\""));
                 } else {
-                    add("unsupported-value", Severity::error, word.range,
-                        std::string(statement == PRINT ? "print cannot write it" : "exit needs an integer") + ", and " +
-                            quoted(word.bytes) + " is " + std::string(kindName(word.token.type)) + ": the run writes \"" +
-                            line + "\"");
+                    addOfTheRun("unsupported-value", Severity::error, range,
+                                messageOf(statement == PRINT ? "print cannot write it" : "exit needs an integer", ", and ",
+                                          Quoted{bytes}, " is ", kindName(token.type), ": the run writes \"", line, "\""));
                 }
-                effect(Effect::error, line, index);
+                analysis_.effects.push_back({Effect::error, line, 0, index});
                 return false;
             }
             case OperandOutcome::prints:
-                notePartialNumber(word, "prints " + std::string(outcome.text));
-                effect(Effect::printed, std::string(outcome.text), index);
+                notePartialNumber(range, bytes, token.type, "prints ", outcome.text);
+                analysis_.effects.push_back({Effect::printed, std::string(outcome.text), 0, index});
                 return false;
-            case OperandOutcome::exits:
-                notePartialNumber(word, "exits with status " + std::to_string(outcome.status & 0xff));
+            case OperandOutcome::exits: {
+                const std::string seen = std::to_string(outcome.status & 0xff);
+                notePartialNumber(range, bytes, token.type, "exits with status ", seen);
                 if (outcome.status < 0 || outcome.status > 255) {
-                    add("exit-status-range", Severity::warning, word.range,
-                        "exit " + std::to_string(outcome.status) + " ends the run with a status the shell sees as " +
-                            std::to_string(outcome.status & 0xff) + ": only its low eight bits reach it");
+                    addOfTheRun("exit-status-range", Severity::warning, range,
+                                messageOf("exit ", std::to_string(outcome.status), " ends the run with a status the shell sees as ",
+                                          seen, ": only its low eight bits reach it"));
                 }
                 analysis_.effects.push_back({Effect::exit, "", outcome.status, index});
                 analysis_.exitStatus = outcome.status;
                 return true;
+            }
         }
         return false;
     }
 
-    void effect(Effect::Kind kind, std::string line, std::size_t word) {
-        analysis_.effects.push_back({kind, std::move(line), 0, word});
-    }
-
-    void notePartialNumber(const AnalysedWord& word, const std::string& what) {
-        if (word.token.type != INT && word.token.type != DEC) return;
-        const std::size_t read = numberPrefixLength(word.bytes, word.token.type);
-        if (read >= word.bytes.size()) return;
-        const std::string prefix = quoted(word.bytes.substr(0, read));
-        if (word.token.type == INT && decimalOutOfRange(word.bytes)) {
-            add("partial-number", Severity::warning, word.range,
-                what + ": " + quoted(word.bytes) + " is out of the range of a decimal, so only " + prefix +
-                    " is read, as an integer");
+    // An operand read as a number of which only a prefix counts; `doing` and `what` say what
+    // the statement does with it.
+    void notePartialNumber(ByteRange range, std::string_view bytes, valtype type, std::string_view doing, std::string_view what) {
+        if (type != INT && type != DEC) return;
+        const std::size_t read = numberPrefixLength(bytes, type);
+        if (read >= bytes.size()) return;
+        const Quoted prefix{bytes.substr(0, read)};
+        if (type == INT && decimalOutOfRange(bytes)) {
+            addOfTheRun("partial-number", Severity::warning, range,
+                        messageOf(doing, what, ": ", Quoted{bytes}, " is out of the range of a decimal, so only ", prefix,
+                                  " is read, as an integer"));
             return;
         }
-        add("partial-number", Severity::warning, word.range,
-            what + ": only " + prefix + " of " + quoted(word.bytes) + " is read as a number");
+        addOfTheRun("partial-number", Severity::warning, range,
+                    messageOf(doing, what, ": only ", prefix, " of ", Quoted{bytes}, " is read as a number"));
     }
 
     // Whether the decimal conversion reads a number at the start of `word` that is too large
@@ -246,43 +266,47 @@ private:
         return end != terminated.c_str() && errno == ERANGE;
     }
 
-    void markUnreachableAfter(std::size_t operand, std::size_t keyword) {
-        std::vector<AnalysedWord>& words = analysis_.words;
-        for (std::size_t i = operand + 1; i < words.size(); ++i) words[i].reachable = false;
-        reachableEnd_ = words[operand].range.end;
+    // The words after the exit that ends the run.
+    void noteUnreachable() {
+        const std::vector<AnalysedWord>& words = analysis_.words;
+        const std::size_t operand = analysis_.effects.back().word;
         if (operand + 1 == words.size()) return;
         const ByteRange rest{words[operand + 1].range.begin, words.back().range.end};
-        add("unreachable", Severity::hint, rest,
-            "never runs: the run ends at " + quoted(std::string(words[keyword].bytes) + " " + std::string(words[operand].bytes)) +
-                " before it",
-            true)
-            .fixes.push_back(removal("Remove the code that never runs", rest));
+        const std::string ending = std::string(analysis_.bytesOf(words[keywordWord_])) + " " + std::string(analysis_.bytesOf(words[operand]));
+        Diagnostic& found = addOfTheRun("unreachable", Severity::hint, rest,
+                                        messageOf("never runs: the run ends at ", Quoted{ending}, " before it"));
+        found.unnecessary = true;
+        found.fixes.push_back(removal("Remove the code that never runs", rest));
     }
 
-    bool reachable(std::size_t position) const { return position < reachableEnd_; }
+    Diagnostic& addOfTheText(std::string_view code, ByteRange range, std::string message) {
+        return found_.ofTheText.emplace_back(Diagnostic{code, Severity::warning, range, std::move(message), false, {}});
+    }
 
-    // Traps of the text as a whole: a byte-order mark, carriage returns, an open literal.
+    // Traps of the text as a whole: a byte-order mark, carriage returns.
     void findTextTraps() {
         constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
         const std::size_t first = firstSplitByte(text_, TextForm::fileContents);
         // At the file's start, or right after a "#!" line: either way the first word holds it.
         const std::size_t mark = text_.starts_with(byteOrderMark) ? 0 : first;
         if (text_.substr(mark).starts_with(byteOrderMark)) {
-            add("byte-order-mark", Severity::warning, {mark, mark + 3},
-                std::string(mark == 0 ? "the file starts with" : "the #! line is followed by") +
-                    " a UTF-8 byte-order mark: it becomes part of the first word, " +
-                    (analysis_.words.empty() ? std::string("which") : quoted(analysis_.words.front().bytes)) +
-                    ", and that statement does nothing it would otherwise do")
+            const std::string firstWord = analysis_.words.empty() ? std::string("which")
+                                                                   : messageOf(Quoted{analysis_.bytesOf(analysis_.words.front())});
+            addOfTheText("byte-order-mark", {mark, mark + 3},
+                         messageOf(mark == 0 ? "the file starts with" : "the #! line is followed by",
+                                   " a UTF-8 byte-order mark: it becomes part of the first word, ", firstWord,
+                                   ", and that statement does nothing it would otherwise do"))
                 .fixes.push_back({"Remove the byte-order mark", {{{mark, mark + 3}, ""}}, true});
         }
         const std::string_view scanned = text_.substr(first, std::min(text_.size(), reachableEnd_) - first);
         const auto returns = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
         if (returns != 0) {
             const std::size_t firstReturn = first + scanned.find('\r');
-            Diagnostic& found = add("carriage-return", Severity::warning, {firstReturn, firstReturn + 1},
-                                    std::to_string(returns) + (returns == 1 ? " carriage return is" : " carriage returns are") +
-                                        " in words (CRLF line ends?): a carriage return is a byte like a letter, so " +
-                                        whatReturnsMake(firstReturn));
+            Diagnostic& found = addOfTheText("carriage-return", {firstReturn, firstReturn + 1},
+                                             messageOf(std::to_string(returns),
+                                                       returns == 1 ? " carriage return is" : " carriage returns are",
+                                                       " in words (CRLF line ends?): a carriage return is a byte like a letter, so ",
+                                                       whatReturnsMake(firstReturn)));
             if (std::optional<Fix> fix = lineEndsToLineFeeds(first, first + scanned.size())) found.fixes.push_back(std::move(*fix));
         }
     }
@@ -312,74 +336,107 @@ private:
         return fix;
     }
 
+    // The index of the first word that ends after `offset`, searched from `from` on.
+    std::size_t wordEndingAfter(std::size_t offset, std::size_t from) const {
+        const std::vector<AnalysedWord>& words = analysis_.words;
+        const auto word = std::lower_bound(words.begin() + static_cast<std::ptrdiff_t>(from), words.end(), offset,
+                                           [](const AnalysedWord& w, std::size_t at) { return w.range.end <= at; });
+        return static_cast<std::size_t>(word - words.begin());
+    }
+
     // What the carriage return at `offset` does to the word that holds it.
     std::string whatReturnsMake(std::size_t offset) const {
-        const std::vector<AnalysedWord>& words = analysis_.words;
-        const auto word = std::lower_bound(words.begin(), words.end(), offset,
-                                           [](const AnalysedWord& w, std::size_t at) { return w.range.end <= at; });
-        if (word == words.end()) return "it stands in a word";
-        std::string without(word->bytes);
+        const std::size_t index = wordEndingAfter(offset, 0);
+        if (index == analysis_.words.size()) return "it stands in a word";
+        const std::string_view bytes = analysis_.bytesOf(analysis_.words[index]);
+        std::string without(bytes);
         std::erase(without, '\r');
-        if (without.empty()) return quoted(word->bytes) + " is a word of its own";
-        if (classifyWord(without).keyword != VALUE) return quoted(word->bytes) + " is no keyword";
-        return quoted(word->bytes) + " is not " + quoted(without);
+        if (without.empty()) return messageOf(Quoted{bytes}, " is a word of its own");
+        if (classifyWord(without).keyword != VALUE) return messageOf(Quoted{bytes}, " is no keyword");
+        return messageOf(Quoted{bytes}, " is not ", Quoted{without});
+    }
+
+    // The reachable words with a tab or a quote, in order: with the cut ones, the only words
+    // that can hold a trap. Each byte is looked for with memchr, and each word found is
+    // skipped whole.
+    std::vector<std::size_t> wordsHolding(char byte) const {
+        std::vector<std::size_t> holding;
+        const std::size_t end = std::min(text_.size(), reachableEnd_);
+        std::size_t at = firstSplitByte(text_, TextForm::fileContents);
+        std::size_t word = 0;
+        while (at < end) {
+            const void* hit = std::memchr(text_.data() + at, byte, end - at);
+            if (hit == nullptr) break;
+            word = wordEndingAfter(static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()), word);
+            if (word == analysis_.words.size()) break;
+            holding.push_back(word);
+            at = analysis_.words[word].range.end;
+        }
+        return holding;
     }
 
     // Traps inside words: tabs, line feeds that join words or vanish from literals, and a
     // literal that never closes.
     void findWordTraps() {
-        for (std::size_t i = 0; i < analysis_.words.size() && analysis_.words[i].reachable; ++i) {
-            const AnalysedWord& word = analysis_.words[i];
-            // Only a word with a tab or a quote, or one that a line feed cut, can hold a trap.
-            const std::string_view raw = text_.substr(word.range.begin, word.range.end - word.range.begin);
-            const bool plain = std::none_of(raw.begin(), raw.end(), [](char byte) { return byte == '\t' || byte == '"'; });
-            if (raw.size() == word.bytes.size() && plain) continue;
-            LiteralState state;
-            bool brokenLiteral = false;
-            std::size_t literalStart = 0;
-            std::size_t pieceStart = word.range.begin;  // where the word's piece on this line starts
-            std::vector<std::size_t> joins;             // the line ends that join its pieces
-            std::vector<std::size_t> tabs;              // its tabs outside literals
-            for (std::size_t at = word.range.begin; at < word.range.end; ++at) {
-                const char byte = text_[at];
-                if (byte == '\n') {
-                    if (state.inString && !brokenLiteral) {
-                        brokenLiteral = true;
-                        add("literal-line-break", Severity::warning, {at, at + 1},
-                            "the line break inside this literal is dropped: " + quoted(word.bytes) +
-                                " prints on one line");
-                    } else if (!state.inString && !joinsNothing(pieceStart, at)) {
-                        // (A piece of carriage returns alone is what a CRLF line end leaves
-                        // before a statement, which the carriage-return warning covers; an
-                        // empty one, of a line with nothing else, joins nothing new.)
-                        joins.push_back(lineEndBefore(pieceStart, at));
-                    }
-                    pieceStart = at + 1;
-                    continue;
+        std::vector<std::size_t> candidates;
+        const std::vector<std::size_t> withTabs = wordsHolding('\t');
+        const std::vector<std::size_t> withQuotes = wordsHolding('"');
+        std::vector<std::size_t> marked;
+        std::set_union(withTabs.begin(), withTabs.end(), withQuotes.begin(), withQuotes.end(), std::back_inserter(marked));
+        std::set_union(marked.begin(), marked.end(), cutReachable_.begin(), cutReachable_.end(), std::back_inserter(candidates));
+        for (const std::size_t index : candidates) findTrapsIn(index);
+    }
+
+    void findTrapsIn(std::size_t index) {
+        const AnalysedWord& word = analysis_.words[index];
+        const std::string_view bytes = analysis_.bytesOf(word);
+        LiteralState state;
+        bool brokenLiteral = false;
+        std::size_t literalStart = 0;
+        std::size_t pieceStart = word.range.begin;  // where the word's piece on this line starts
+        std::vector<std::size_t> joins;             // the line ends that join its pieces
+        std::vector<std::size_t> tabs;              // its tabs outside literals
+        for (std::size_t at = word.range.begin; at < word.range.end; ++at) {
+            const char byte = text_[at];
+            if (byte == '\n') {
+                if (state.inString && !brokenLiteral) {
+                    brokenLiteral = true;
+                    found_.ofWords.push_back({"literal-line-break", Severity::warning, {at, at + 1},
+                                              messageOf("the line break inside this literal is dropped: ", Quoted{bytes},
+                                                        " prints on one line"),
+                                              false, {}});
+                } else if (!state.inString && !joinsNothing(pieceStart, at)) {
+                    // (A piece of carriage returns alone is what a CRLF line end leaves
+                    // before a statement, which the carriage-return warning covers; an
+                    // empty one, of a line with nothing else, joins nothing new.)
+                    joins.push_back(lineEndBefore(pieceStart, at));
                 }
-                const bool wasInString = state.inString;
-                state.take(byte);
-                if (!wasInString && state.inString) {
-                    literalStart = at;
-                    brokenLiteral = false;  // each literal is told of once
-                }
-                // A tab right after a backslash is shielded, and still outside a literal.
-                if (byte == '\t' && !state.inString) tabs.push_back(at);
+                pieceStart = at + 1;
+                continue;
             }
-            if (!joins.empty()) reportJoinedWords(i, joins);
-            if (!tabs.empty()) {
-                Fix spaces{"Change the tab to a space", {}, true};
-                for (const std::size_t at : tabs) spaces.edits.push_back({{at, at + 1}, " "});
-                add("tab-in-word", Severity::warning, {tabs.front(), tabs.front() + 1},
-                    "a tab does not separate words: " + quoted(word.bytes) + " is one word")
-                    .fixes.push_back(std::move(spaces));
+            const bool wasInString = state.inString;
+            state.take(byte);
+            if (!wasInString && state.inString) {
+                literalStart = at;
+                brokenLiteral = false;  // each literal is told of once
             }
-            if (state.inString && i + 1 == analysis_.words.size()) {
-                const std::size_t close = lineEndBefore(literalStart, std::min(text_.find('\n', literalStart), text_.size()));
-                add("unterminated-literal", Severity::warning, {literalStart, text_.size()},
-                    "this literal is never closed: it runs to the end of the program")
-                    .fixes.push_back({"Close the literal at the end of its line", {{{close, close}, "\""}}, false});
-            }
+            // A tab right after a backslash is shielded, and still outside a literal.
+            if (byte == '\t' && !state.inString) tabs.push_back(at);
+        }
+        if (!joins.empty()) reportJoinedWords(index, bytes, joins);
+        if (!tabs.empty()) {
+            Fix spaces{"Change the tab to a space", {}, true};
+            for (const std::size_t at : tabs) spaces.edits.push_back({{at, at + 1}, " "});
+            found_.ofWords
+                .emplace_back(Diagnostic{"tab-in-word", Severity::warning, {tabs.front(), tabs.front() + 1},
+                                         messageOf("a tab does not separate words: ", Quoted{bytes}, " is one word"), false, {}})
+                .fixes.push_back(std::move(spaces));
+        }
+        if (state.inString && index + 1 == analysis_.words.size()) {
+            const std::size_t close = lineEndBefore(literalStart, std::min(text_.find('\n', literalStart), text_.size()));
+            found_.ofWords.push_back({"unterminated-literal", Severity::warning, {literalStart, text_.size()},
+                                      "this literal is never closed: it runs to the end of the program", false,
+                                      {{"Close the literal at the end of its line", {{{close, close}, "\""}}, false}}});
         }
     }
 
@@ -392,9 +449,9 @@ private:
     // A word that line feeds join: when its first piece completes a print or exit and the one
     // after is a keyword, the ; that ends the statement is what is missing; a blank separates
     // the pieces in any case.
-    void reportJoinedWords(std::size_t index, const std::vector<std::size_t>& joins) {
+    void reportJoinedWords(std::size_t index, std::string_view bytes, const std::vector<std::size_t>& joins) {
         const AnalysedWord& word = analysis_.words[index];
-        std::string message = "a line feed does not separate words: the pieces on these lines are one word, " + quoted(word.bytes);
+        std::string message = messageOf("a line feed does not separate words: the pieces on these lines are one word, ", Quoted{bytes});
         Fix blanks{"Separate the words with a blank", {}, false};
         for (const std::size_t at : joins) blanks.edits.push_back({{at, at}, " "});
         std::vector<Fix> fixes;
@@ -403,40 +460,52 @@ private:
             const std::string_view before = text_.substr(word.range.begin, joins.front() - word.range.begin);
             const std::string_view after = text_.substr(lineFeed + 1, word.range.end - lineFeed - 1);
             if (!after.empty() && classifyWord(after).keyword != VALUE) {
-                message += ": is a `;` missing after " + quoted(before) + "?";
+                message += messageOf(": is a `;` missing after ", Quoted{before}, "?");
                 fixes.push_back({"Insert the missing `;`", {{{joins.front(), joins.front()}, ";"}}, true});
             }
         }
         fixes.push_back(std::move(blanks));
-        add("joined-words", Severity::warning, word.range, std::move(message)).fixes = std::move(fixes);
+        found_.ofWords.push_back({"joined-words", Severity::warning, word.range, std::move(message), false, std::move(fixes)});
     }
 
     bool joinsNothing(std::size_t begin, std::size_t end) const {
         return text_.substr(begin, end - begin).find_first_not_of('\r') == std::string_view::npos;
     }
 
-    // Runs of words that are neither print, exit nor an operand.
-    void findInertRuns() {
-        const std::vector<AnalysedWord>& words = analysis_.words;
-        std::size_t i = 0;
-        while (i < words.size() && words[i].reachable) {
-            if (words[i].role != WordRole::inert) {
-                ++i;
-                continue;
+    // All diagnostics in the order of their starts, and among equals in the order of Findings:
+    // each list but the words' is found in order already.
+    void gatherDiagnostics() {
+        const auto byBegin = [](const Diagnostic& a, const Diagnostic& b) { return a.range.begin < b.range.begin; };
+        std::array<std::vector<Diagnostic>*, 4> lists = {&found_.ofTheRun, &found_.ofTheText, &found_.ofWords, &found_.inertRuns};
+        std::size_t total = 0;
+        for (std::vector<Diagnostic>* list : lists) {
+            if (!std::is_sorted(list->begin(), list->end(), byBegin)) std::stable_sort(list->begin(), list->end(), byBegin);
+            total += list->size();
+        }
+        std::vector<Diagnostic>& gathered = analysis_.diagnostics;
+        gathered.reserve(total);
+        std::array<std::size_t, 4> next{};
+        while (gathered.size() < total) {
+            std::size_t pick = lists.size();
+            for (std::size_t list = 0; list < lists.size(); ++list) {
+                if (next[list] == lists[list]->size()) continue;
+                if (pick == lists.size() || (*lists[list])[next[list]].range.begin < (*lists[pick])[next[pick]].range.begin) pick = list;
             }
-            const std::size_t start = i;
-            while (i < words.size() && words[i].reachable && words[i].role == WordRole::inert) ++i;
-            const std::size_t count = i - start;
-            const std::string what = count == 1 ? quoted(words[start].bytes) + " has" : std::to_string(count) + " words have";
-            const ByteRange range{words[start].range.begin, words[i - 1].range.end};
-            add("no-effect", Severity::hint, range, what + " no effect: only print and exit do anything", true)
-                .fixes.push_back(removal(count == 1 ? "Remove the word" : "Remove the words", range));
+            gathered.push_back(std::move((*lists[pick])[next[pick]++]));
         }
     }
 
     std::string_view text_;
     Analysis& analysis_;
+    Findings found_;
+    bool statementOpen_ = false;
+    Pending pending_ = Pending::nothing;
+    std::size_t keywordWord_ = 0;     // the print or exit pending, or the one that ended the run
+    bool inertOpen_ = false;
+    std::size_t inertStart_ = 0;      // the first word of the open run of words of no effect
+    bool ended_ = false;              // an exit ended the run: the words after it only stored
     std::size_t reachableEnd_ = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> cutReachable_;  // the reachable words that line feeds cut
 };
 
 }  // namespace
@@ -446,6 +515,15 @@ Analysis analyse(std::string_view fileContents) {
     Analyser(fileContents, analysis).run();
     return analysis;
 }
+
+std::string_view Analysis::bytesOf(const AnalysedWord& word) const {
+    if (!word.cut) return text.substr(word.range.begin, word.range.end - word.range.begin);
+    const auto found = std::lower_bound(cutWords.begin(), cutWords.end(), word.range.begin,
+                                        [](const CutWord& cutWord, std::size_t begin) { return cutWord.begin < begin; });
+    return found->bytes;
+}
+
+TokenView Analysis::tokenOf(const AnalysedWord& word) const { return classifyWord(bytesOf(word)); }
 
 WordClass wordClassOf(const TokenView& token) {
     switch (token.keyword) {
@@ -534,15 +612,8 @@ std::string shownText(std::string_view text, std::size_t limit) {
         cut = true;
     }
     std::string shown;
-    shown.reserve(text.size() + 4);
-    for (const char byte : text) {
-        switch (byte) {
-            case '\t': shown += "\\t"; break;
-            case '\r': shown += "\\r"; break;
-            case '\n': shown += "\\n"; break;
-            default: shown += byte; break;
-        }
-    }
+    shown.reserve(text.size() + controlBytesIn(text) + (cut ? 3 : 0));
+    appendShown(shown, text);
     if (cut) shown += "\u2026";
     return shown;
 }

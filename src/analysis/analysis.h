@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -25,7 +26,7 @@ struct ByteRange {
 };
 
 // How an editor colours a word: by the token the run makes of it.
-enum class WordClass {
+enum class WordClass : std::uint8_t {
     keyword,      // print, exit and the other keywords
     number,       // an integer or decimal literal
     string,       // a string literal, which every other word is
@@ -36,19 +37,20 @@ enum class WordClass {
 WordClass wordClassOf(const TokenView& token);
 
 // What a word does in the run.
-enum class WordRole {
+enum class WordRole : std::uint8_t {
     statement,  // a print or exit that takes the word after it
     operand,    // the word a print or exit takes
     inert,      // neither: passed over whatever it is
 };
 
+// Small, since a document has millions: its bytes and its token are the analysis's to give
+// (Analysis::bytesOf, Analysis::tokenOf).
 struct AnalysedWord {
-    ByteRange range;         // in the raw text; a word cut by a line feed spans lines
-    std::string_view bytes;  // as the run sees it, without the line feeds it drops
-    TokenView token;         // as the run classifies it; its literal is a view of `bytes`
+    ByteRange range;  // in the raw text; a word cut by a line feed spans lines
+    WordClass wordClass = WordClass::string;
     WordRole role = WordRole::inert;
-    std::size_t statement = 0;  // index into Analysis::statements
-    bool reachable = true;      // false after an exit the run is certain to take
+    bool reachable = true;  // false after an exit the run is certain to take
+    bool cut = false;       // line feeds cut it, so its bytes are not those of its range
 };
 
 // One statement: the range from its first word to its semicolon (or its last word).
@@ -81,7 +83,7 @@ struct Edit {
 // A mend of a diagnostic: edits that apply together, in the order of their ranges, none
 // overlapping another.
 struct Fix {
-    std::string title;        // what it does, as an editor's menu shows it
+    std::string_view title;   // what it does, as an editor's menu shows it: static
     std::vector<Edit> edits;
     bool preferred = false;   // evident enough to apply unasked: vorn-check --fix, fix-all
 };
@@ -112,12 +114,24 @@ struct Analysis {
     Analysis(const Analysis&) = delete;
     Analysis& operator=(const Analysis&) = delete;
 
+    // A word as the run sees it, without the line feeds it drops.
+    std::string_view bytesOf(const AnalysedWord& word) const;
+    // A word's token as the run classifies it; its literal is a view of bytesOf(word).
+    TokenView tokenOf(const AnalysedWord& word) const;
+
+    std::string_view text;  // the text analysed
     std::vector<AnalysedWord> words;
     std::vector<AnalysedStatement> statements;
     std::vector<Diagnostic> diagnostics;  // in the order of their ranges
     std::vector<Effect> effects;          // what the run does, in order
     std::optional<int> exitStatus;        // the status of the exit that ends the run, if any
-    std::deque<std::string> cutWords;     // the bytes of words that line feeds cut
+
+    // The bytes of the words that line feeds cut, in the order of their places.
+    struct CutWord {
+        std::size_t begin;
+        std::string bytes;
+    };
+    std::deque<CutWord> cutWords;
 };
 
 // Analyses a program file's contents exactly as the driver would read and run them: a "#!"

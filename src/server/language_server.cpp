@@ -71,12 +71,10 @@ json logWarning(const std::string& text) {
 constexpr std::array<std::string_view, 5> tokenTypes = {"keyword", "number", "string", "operator", "enumMember"};
 constexpr std::array<std::string_view, 1> tokenModifiers = {"inert"};
 
-int tokenTypeOf(const TokenView& token) { return static_cast<int>(wordClassOf(token)); }
-
-std::string describe(const AnalysedWord& word) {
-    const TokenView& token = word.token;
+std::string describe(const Analysis& analysis, const AnalysedWord& word) {
+    const TokenView token = analysis.tokenOf(word);
     constexpr std::size_t limit = LanguageServer::maxShownBytes;
-    std::string text = "`" + shownText(word.bytes, limit) + "`: ";
+    std::string text = "`" + shownText(analysis.bytesOf(word), limit) + "`: ";
     if (token.keyword != VALUE) {
         text += "keyword";
     } else {
@@ -403,7 +401,7 @@ json LanguageServer::hover(const json& params) const {
                                        [](std::size_t position, const AnalysedWord& w) { return position < w.range.end; });
     if (word == words.end() || *offset < word->range.begin) return nullptr;
     PositionCursor cursor(document->lines, unit_);
-    return {{"contents", {{"kind", "markdown"}, {"value", describe(*word)}}}, {"range", rangeOf(cursor, word->range)}};
+    return {{"contents", {{"kind", "markdown"}, {"value", describe(document->analysis, *word)}}}, {"range", rangeOf(cursor, word->range)}};
 }
 
 json LanguageServer::semanticTokens(const json& params) const {
@@ -414,7 +412,7 @@ json LanguageServer::semanticTokens(const json& params) const {
     const LineIndex& lines = document->lines;
     PositionCursor cursor(lines, unit_);
     for (const AnalysedWord& word : document->analysis.words) {
-        const int type = tokenTypeOf(word.token);
+        const auto type = static_cast<int>(word.wordClass);
         const int modifiers = word.role == WordRole::inert || !word.reachable ? 1 : 0;
         // One token for each line the word touches, without the line ends.
         const std::size_t lastLine = lines.lineOf(word.range.end);
@@ -447,7 +445,7 @@ json LanguageServer::documentSymbols(const json& params) const {
         std::string name;
         for (std::size_t i = statement.firstWord; i < statement.firstWord + statement.wordCount && name.size() <= maxShownBytes; ++i) {
             if (!name.empty()) name += ' ';
-            name += analysis.words[i].bytes.substr(0, maxShownBytes + 1);
+            name += analysis.bytesOf(analysis.words[i]).substr(0, maxShownBytes + 1);
         }
         const AnalysedWord& first = analysis.words[statement.firstWord];
         // In ascending order, for the cursor: the statement and its first word start together.

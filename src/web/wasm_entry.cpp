@@ -43,7 +43,7 @@ json analysisJson(std::string_view text) {
         const bool inert = word.role == vorn::WordRole::inert || !word.reachable;
         words.push_back({{"from", positionOf(lines, word.range.begin)},
                          {"to", positionOf(lines, word.range.end)},
-                         {"class", wordClassName(vorn::wordClassOf(word.token))},
+                         {"class", wordClassName(word.wordClass)},
                          {"inert", inert}});
     }
     json diagnostics = json::array();

@@ -176,9 +176,9 @@ TEST(Analysis, MessagesSayWhatTheRunDoes) {
 TEST(Analysis, WordsCarryTheirPlacesAndRoles) {
     const Analysis analysis = analyse("#!x\nprint 5\nabc; exit 0x1f; y");
     ASSERT_EQ(analysis.words.size(), 5u);
-    EXPECT_EQ(analysis.words[0].bytes, "print");
+    EXPECT_EQ(analysis.bytesOf(analysis.words[0]), "print");
     EXPECT_EQ(analysis.words[0].role, WordRole::statement);
-    EXPECT_EQ(analysis.words[1].bytes, "5abc");
+    EXPECT_EQ(analysis.bytesOf(analysis.words[1]), "5abc");
     EXPECT_EQ(analysis.words[1].range, (ByteRange{10, 15}));
     EXPECT_EQ(analysis.words[1].role, WordRole::operand);
     EXPECT_EQ(analysis.words[3].role, WordRole::operand);
@@ -226,7 +226,7 @@ TEST(Analysis, AgreesWithTheRunOnEveryProgramOfTheSuite) {
         }
         ASSERT_EQ(analysis.words.size(), wordTokens.size());
         for (std::size_t i = 0; i < wordTokens.size(); ++i) {
-            ASSERT_TRUE(testing::sameToken(toToken(analysis.words[i].token), wordTokens[i])) << "word " << i;
+            ASSERT_TRUE(testing::sameToken(toToken(analysis.tokenOf(analysis.words[i])), wordTokens[i])) << "word " << i;
         }
 
         std::string predicted;
