@@ -13,6 +13,7 @@
 
 #include "operand_rule.h"
 #include "parser/parser.h"
+#include "parser/sinks.h"
 #include "parser/literal_state.h"
 #include "parser/numbers.h"
 #include "parser/splitter.h"
@@ -99,11 +100,12 @@ public:
 
     // The splitter's sink.
     void take(const SplitBatch& batch) {
+        const bool canReadAhead = batch.canReadAhead;
         batch.forEach([&](const SplitEvent& event) {
             if (event.endsStatement()) {
                 endStatement(batch.endOf(event));
             } else {
-                addWord(event.word(), {batch.beginOf(event), batch.endOf(event)}, batch.isCutWord());
+                addWord(event, {batch.beginOf(event), batch.endOf(event)}, batch.isCutWord(), canReadAhead);
             }
         });
     }
@@ -126,7 +128,9 @@ private:
         adviseHugePages(analysis_.statements.data(), analysis_.statements.capacity() * sizeof(AnalysedStatement));
     }
 
-    void addWord(std::string_view bytes, ByteRange range, bool cut) {
+    // Only an operand is classified here: whether a word is print or exit is told from its
+    // bytes, and an editor asks for the classes of the few words it shows.
+    void addWord(const SplitEvent& event, ByteRange range, bool cut, bool canReadAhead) {
         std::vector<AnalysedWord>& words = analysis_.words;
         if (!statementOpen_) {
             analysis_.statements.push_back({range, words.size(), 0});
@@ -135,25 +139,25 @@ private:
         AnalysedStatement& statement = analysis_.statements.back();
         ++statement.wordCount;
         statement.range.end = range.end;
+        std::string_view bytes = event.word();
         // A cut word's bytes live in the splitter only while it runs: keep a copy.
         if (cut) bytes = analysis_.cutWords.emplace_back(Analysis::CutWord{range.begin, std::string(bytes)}).bytes;
-        const TokenView token = classifyWord(bytes);
         const std::size_t index = words.size();
-        AnalysedWord& word = words.emplace_back(AnalysedWord{range, wordClassOf(token), WordRole::inert, !ended_, cut});
+        AnalysedWord& word = words.emplace_back(AnalysedWord{range, WordRole::inert, !ended_, cut});
         if (ended_) return;
         if (cut) cutReachable_.push_back(index);
         if (pending_ != Pending::nothing) {
             word.role = WordRole::operand;
             closeInertRun(index);
             const Pending taken = std::exchange(pending_, Pending::nothing);
-            if (takeOperand(taken, index, bytes, token)) {
+            if (takeOperand(taken, index, bytes, classifyWord(bytes))) {
                 ended_ = true;
                 reachableEnd_ = range.end;
             }
-        } else if (token.keyword == PRINT || token.keyword == EXIT) {
+        } else if (isStatementWord(event, canReadAhead)) {
             word.role = WordRole::statement;
             closeInertRun(index);
-            pending_ = token.keyword == PRINT ? Pending::print : Pending::exit;
+            pending_ = bytes.size() == 5 ? Pending::print : Pending::exit;
             keywordWord_ = index;
         } else if (!inertOpen_) {
             inertOpen_ = true;
@@ -336,11 +340,19 @@ private:
         return fix;
     }
 
-    // The index of the first word that ends after `offset`, searched from `from` on.
+    // The index of the first word that ends after `offset`, searched from `from` on: in steps
+    // that double, then halving, since what is looked for is mostly near.
     std::size_t wordEndingAfter(std::size_t offset, std::size_t from) const {
         const std::vector<AnalysedWord>& words = analysis_.words;
-        const auto word = std::lower_bound(words.begin() + static_cast<std::ptrdiff_t>(from), words.end(), offset,
-                                           [](const AnalysedWord& w, std::size_t at) { return w.range.end <= at; });
+        std::size_t step = 1;
+        std::size_t below = from;  // every word before it ends at or before `offset`
+        while (below + step < words.size() && words[below + step - 1].range.end <= offset) {
+            below += step;
+            step *= 2;
+        }
+        const auto first = words.begin() + static_cast<std::ptrdiff_t>(below);
+        const auto last = words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), below + step));
+        const auto word = std::lower_bound(first, last, offset, [](const AnalysedWord& w, std::size_t at) { return w.range.end <= at; });
         return static_cast<std::size_t>(word - words.begin());
     }
 

@@ -43,11 +43,10 @@ enum class WordRole : std::uint8_t {
     inert,      // neither: passed over whatever it is
 };
 
-// Small, since a document has millions: its bytes and its token are the analysis's to give
-// (Analysis::bytesOf, Analysis::tokenOf).
+// Small, since a document has millions: its bytes, token and class are the analysis's to
+// give (Analysis::bytesOf, Analysis::tokenOf, wordClassOf).
 struct AnalysedWord {
     ByteRange range;  // in the raw text; a word cut by a line feed spans lines
-    WordClass wordClass = WordClass::string;
     WordRole role = WordRole::inert;
     bool reachable = true;  // false after an exit the run is certain to take
     bool cut = false;       // line feeds cut it, so its bytes are not those of its range

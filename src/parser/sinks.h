@@ -140,6 +140,19 @@ private:
     bool statementOpen_ = false;
 };
 
+// Whether the event is the word "print" or "exit", told without a branch on its size when
+// readAhead bytes may be read from it.
+inline bool isStatementWord(const SplitEvent& event, bool canReadAhead) {
+    if (!canReadAhead) return event.word() == "print" || event.word() == "exit";
+    std::uint64_t head = 0;
+    std::memcpy(&head, event.bytes, sizeof head);
+    constexpr std::uint64_t print = 0x746e697270;  // "print", first byte lowest
+    constexpr std::uint64_t exit = 0x74697865;     // "exit"
+    const std::uint64_t five = (head & 0xffffffffff) ^ print;
+    const std::uint64_t four = (head & 0xffffffff) ^ exit;
+    return ((five | (event.size ^ 5)) == 0) | ((four | (event.size ^ 4)) == 0);
+}
+
 // Classifies words as they are split and hands the tokens on in batches, until the receiver
 // asks for no more: every token, or with TokenDetail::effects only those a run acts on.
 class TokenSink {
@@ -174,18 +187,6 @@ private:
 
     static TokenView tokenOf(const SplitEvent& event) {
         return event.endsStatement() ? TokenView{} : classifyWord(event.word());
-    }
-
-    // Whether the event is the word "print" or "exit", told without a branch on its size.
-    static bool isStatementWord(const SplitEvent& event, bool canReadAhead) {
-        if (!canReadAhead) return event.word() == "print" || event.word() == "exit";
-        std::uint64_t head = 0;
-        std::memcpy(&head, event.bytes, sizeof head);
-        constexpr std::uint64_t print = 0x746e697270;  // "print", first byte lowest
-        constexpr std::uint64_t exit = 0x74697865;     // "exit"
-        const std::uint64_t five = (head & 0xffffffffff) ^ print;
-        const std::uint64_t four = (head & 0xffffffff) ^ exit;
-        return ((five | (event.size ^ 5)) == 0) | ((four | (event.size ^ 4)) == 0);
     }
 
     void takeEffect(const SplitEvent& event) {

@@ -412,7 +412,7 @@ json LanguageServer::semanticTokens(const json& params) const {
     const LineIndex& lines = document->lines;
     PositionCursor cursor(lines, unit_);
     for (const AnalysedWord& word : document->analysis.words) {
-        const auto type = static_cast<int>(word.wordClass);
+        const auto type = static_cast<int>(wordClassOf(document->analysis.tokenOf(word)));
         const int modifiers = word.role == WordRole::inert || !word.reachable ? 1 : 0;
         // One token for each line the word touches, without the line ends.
         const std::size_t lastLine = lines.lineOf(word.range.end);

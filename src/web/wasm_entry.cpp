@@ -43,7 +43,7 @@ json analysisJson(std::string_view text) {
         const bool inert = word.role == vorn::WordRole::inert || !word.reachable;
         words.push_back({{"from", positionOf(lines, word.range.begin)},
                          {"to", positionOf(lines, word.range.end)},
-                         {"class", wordClassName(word.wordClass)},
+                         {"class", wordClassName(vorn::wordClassOf(analysis.tokenOf(word)))},
                          {"inert", inert}});
     }
     json diagnostics = json::array();
