@@ -72,13 +72,69 @@ std::string_view kindName(valtype type) {
     }
 }
 
-// Diagnostics by who finds them. Among diagnostics that start together, the run's come first,
-// then the text's, the words', and last the runs of words of no effect.
+// A word's bytes as the run sees them, from its place in the text: without the line feeds.
+std::string bytesIn(std::string_view text, ByteRange range) {
+    std::string bytes(text.substr(range.begin, range.end - range.begin));
+    std::erase(bytes, '\n');
+    return bytes;
+}
+
+// Whether print or exit reads only a prefix of the operand as a number.
+bool isPartialNumber(std::string_view bytes, valtype type) {
+    return (type == INT || type == DEC) && numberPrefixLength(bytes, type) < bytes.size();
+}
+
+// Whether the decimal conversion reads a number at the start of `word` that is too large or
+// too small for a double.
+bool decimalOutOfRange(std::string_view word) {
+    const std::string terminated(word);
+    char* end = nullptr;
+    errno = 0;
+    std::strtod(terminated.c_str(), &end);
+    return end != terminated.c_str() && errno == ERANGE;
+}
+
+// A fix that removes `range`, offered only: what looks dead may be what was meant.
+Fix removal(std::string_view title, ByteRange range) { return {title, {{range, ""}}, false}; }
+
+// The message of a finding about the operand at `range` of `statement`, made again from the
+// operand as the pass found it.
+std::string operandMessage(std::string_view text, std::string_view code, keywords statement, ByteRange range) {
+    const std::string bytes = bytesIn(text, range);
+    const TokenView token = classifyWord(bytes);
+    char scratch[32];
+    const OperandOutcome outcome = takeOperand(statement, token, scratch);
+    const std::string_view name = statement == PRINT ? "print" : "exit";
+    if (code == "missing-value") {
+        return messageOf(Quoted{bytes}, " is a keyword, not a value: ", name, " writes \"Error: ", outcome.text, "\"");
+    }
+    if (code == "unsupported-value") {
+        return messageOf(statement == PRINT ? "print cannot write it" : "exit needs an integer", ", and ", Quoted{bytes}, " is ",
+                         kindName(token.type), ": the run writes \"Error: ", outcome.text, "\"");
+    }
+    const std::string seen = std::to_string(outcome.status & 0xff);
+    if (code == "exit-status-range") {
+        return messageOf("exit ", std::to_string(outcome.status), " ends the run with a status the shell sees as ", seen,
+                         ": only its low eight bits reach it");
+    }
+    // partial-number
+    const std::string_view doing = statement == PRINT ? "prints " : "exits with status ";
+    const std::string_view what = statement == PRINT ? outcome.text : std::string_view(seen);
+    const Quoted prefix{std::string_view(bytes).substr(0, numberPrefixLength(bytes, token.type))};
+    if (token.type == INT && decimalOutOfRange(bytes)) {
+        return messageOf(doing, what, ": ", Quoted{bytes}, " is out of the range of a decimal, so only ", prefix,
+                         " is read, as an integer");
+    }
+    return messageOf(doing, what, ": only ", prefix, " of ", Quoted{bytes}, " is read as a number");
+}
+
+// Findings by who finds them. Among those that start together, the run's come first, then the
+// text's, the words', and last the runs of words of no effect.
 struct Findings {
-    std::vector<Diagnostic> ofTheRun;
-    std::vector<Diagnostic> ofTheText;
-    std::vector<Diagnostic> ofWords;
-    std::vector<Diagnostic> inertRuns;
+    std::vector<Finding> ofTheRun;
+    std::vector<Finding> ofTheText;
+    std::vector<Finding> ofWords;
+    std::vector<Finding> inertRuns;
 };
 
 // One pass of the splitter: each word is classified, stored, and followed as the interpreter
@@ -95,7 +151,7 @@ public:
         split(text_, TextForm::fileContents, *this);
         findTextTraps();
         findWordTraps();
-        gatherDiagnostics();
+        gatherFindings();
     }
 
     // The splitter's sink.
@@ -172,10 +228,8 @@ private:
         statementOpen_ = false;
         if (pending_ == Pending::nothing) return;
         pending_ = Pending::nothing;
-        const AnalysedWord& keyword = analysis_.words[keywordWord_];
-        const std::string_view name = analysis_.bytesOf(keyword);
-        found_.ofTheRun.push_back(
-            {"missing-value", Severity::warning, keyword.range, messageOf(name, " ends its statement without a value, so it does nothing"), false, {}});
+        found_.ofTheRun.push_back({"missing-value", Severity::warning, Finding::Recipe::endsWithoutValue, false,
+                                   analysis_.words[keywordWord_].range, 0});
     }
 
     // The run of words of no effect that is open, if one is, ends before the word at `end`.
@@ -183,22 +237,15 @@ private:
         if (!inertOpen_) return;
         inertOpen_ = false;
         const std::vector<AnalysedWord>& words = analysis_.words;
-        const std::size_t count = end - inertStart_;
-        const ByteRange range{words[inertStart_].range.begin, words[end - 1].range.end};
-        Diagnostic& found = found_.inertRuns.emplace_back(Diagnostic{"no-effect", Severity::hint, range, {}, true, {}});
-        if (count == 1) {
-            found.message = messageOf(Quoted{analysis_.bytesOf(words[inertStart_])}, " has no effect: only print and exit do anything");
-        } else {
-            found.message = messageOf(std::to_string(count), " words have no effect: only print and exit do anything");
-        }
-        found.fixes.push_back(removal(count == 1 ? "Remove the word" : "Remove the words", range));
+        found_.inertRuns.push_back({"no-effect", Severity::hint, Finding::Recipe::inertRun, true,
+                                    {words[inertStart_].range.begin, words[end - 1].range.end}, end - inertStart_});
     }
 
-    // A fix that removes `range`, offered only: what looks dead may be what was meant.
-    static Fix removal(std::string_view title, ByteRange range) { return {title, {{range, ""}}, false}; }
-
-    Diagnostic& addOfTheRun(std::string_view code, Severity severity, ByteRange range, std::string message) {
-        return found_.ofTheRun.emplace_back(Diagnostic{code, severity, range, std::move(message), false, {}});
+    // A diagnostic made whole when found, for the few that need more than their range to make.
+    Diagnostic& addWhole(std::vector<Finding>& list, Diagnostic diagnostic) {
+        list.push_back({diagnostic.code, diagnostic.severity, Finding::Recipe::whole, diagnostic.unnecessary, diagnostic.range,
+                        analysis_.wholeDiagnostics.size()});
+        return analysis_.wholeDiagnostics.emplace_back(std::move(diagnostic));
     }
 
     // The operand at `index` of a pending print or exit, taken by the rule the run follows;
@@ -206,68 +253,28 @@ private:
     bool takeOperand(Pending pending, std::size_t index, std::string_view bytes, const TokenView& token) {
         const ByteRange range = analysis_.words[index].range;
         const keywords statement = pending == Pending::print ? PRINT : EXIT;
+        const Finding::Recipe recipe = statement == PRINT ? Finding::Recipe::operandOfPrint : Finding::Recipe::operandOfExit;
+        const auto note = [&](std::string_view code, Severity severity) {
+            found_.ofTheRun.push_back({code, severity, recipe, false, range, 0});
+        };
         char scratch[32];
         const OperandOutcome outcome = vorn::takeOperand(statement, token, scratch);
+        if (outcome.kind != OperandOutcome::fails && isPartialNumber(bytes, token.type)) note("partial-number", Severity::warning);
         switch (outcome.kind) {
-            case OperandOutcome::fails: {
-                const std::string line = messageOf("Error: ", outcome.text);
-                if (outcome.notAValue) {
-                    addOfTheRun("missing-value", Severity::error, range,
-                                messageOf(Quoted{bytes}, " is a keyword, not a value: ", statement == PRINT ? "print" : "exit",
-                                          " writes \"", line, "\""));
-                } else {
-                    addOfTheRun("unsupported-value", Severity::error, range,
-                                messageOf(statement == PRINT ? "print cannot write it" : "exit needs an integer", ", and ",
-                                          Quoted{bytes}, " is ", kindName(token.type), ": the run writes \"", line, "\""));
-                }
-                analysis_.effects.push_back({Effect::error, line, 0, index});
+            case OperandOutcome::fails:
+                note(outcome.notAValue ? "missing-value" : "unsupported-value", Severity::error);
+                analysis_.effects.push_back({Effect::error, messageOf("Error: ", outcome.text), 0, index});
                 return false;
-            }
             case OperandOutcome::prints:
-                notePartialNumber(range, bytes, token.type, "prints ", outcome.text);
                 analysis_.effects.push_back({Effect::printed, std::string(outcome.text), 0, index});
                 return false;
-            case OperandOutcome::exits: {
-                const std::string seen = std::to_string(outcome.status & 0xff);
-                notePartialNumber(range, bytes, token.type, "exits with status ", seen);
-                if (outcome.status < 0 || outcome.status > 255) {
-                    addOfTheRun("exit-status-range", Severity::warning, range,
-                                messageOf("exit ", std::to_string(outcome.status), " ends the run with a status the shell sees as ",
-                                          seen, ": only its low eight bits reach it"));
-                }
+            case OperandOutcome::exits:
+                if (outcome.status < 0 || outcome.status > 255) note("exit-status-range", Severity::warning);
                 analysis_.effects.push_back({Effect::exit, "", outcome.status, index});
                 analysis_.exitStatus = outcome.status;
                 return true;
-            }
         }
         return false;
-    }
-
-    // An operand read as a number of which only a prefix counts; `doing` and `what` say what
-    // the statement does with it.
-    void notePartialNumber(ByteRange range, std::string_view bytes, valtype type, std::string_view doing, std::string_view what) {
-        if (type != INT && type != DEC) return;
-        const std::size_t read = numberPrefixLength(bytes, type);
-        if (read >= bytes.size()) return;
-        const Quoted prefix{bytes.substr(0, read)};
-        if (type == INT && decimalOutOfRange(bytes)) {
-            addOfTheRun("partial-number", Severity::warning, range,
-                        messageOf(doing, what, ": ", Quoted{bytes}, " is out of the range of a decimal, so only ", prefix,
-                                  " is read, as an integer"));
-            return;
-        }
-        addOfTheRun("partial-number", Severity::warning, range,
-                    messageOf(doing, what, ": only ", prefix, " of ", Quoted{bytes}, " is read as a number"));
-    }
-
-    // Whether the decimal conversion reads a number at the start of `word` that is too large
-    // or too small for a double.
-    static bool decimalOutOfRange(std::string_view word) {
-        const std::string terminated(word);
-        char* end = nullptr;
-        errno = 0;
-        std::strtod(terminated.c_str(), &end);
-        return end != terminated.c_str() && errno == ERANGE;
     }
 
     // The words after the exit that ends the run.
@@ -277,14 +284,12 @@ private:
         if (operand + 1 == words.size()) return;
         const ByteRange rest{words[operand + 1].range.begin, words.back().range.end};
         const std::string ending = std::string(analysis_.bytesOf(words[keywordWord_])) + " " + std::string(analysis_.bytesOf(words[operand]));
-        Diagnostic& found = addOfTheRun("unreachable", Severity::hint, rest,
-                                        messageOf("never runs: the run ends at ", Quoted{ending}, " before it"));
-        found.unnecessary = true;
-        found.fixes.push_back(removal("Remove the code that never runs", rest));
+        addWhole(found_.ofTheRun, {"unreachable", Severity::hint, rest, messageOf("never runs: the run ends at ", Quoted{ending}, " before it"),
+                                   true, {removal("Remove the code that never runs", rest)}});
     }
 
     Diagnostic& addOfTheText(std::string_view code, ByteRange range, std::string message) {
-        return found_.ofTheText.emplace_back(Diagnostic{code, Severity::warning, range, std::move(message), false, {}});
+        return addWhole(found_.ofTheText, {code, Severity::warning, range, std::move(message), false, {}});
     }
 
     // Traps of the text as a whole: a byte-order mark, carriage returns.
@@ -413,7 +418,7 @@ private:
             if (byte == '\n') {
                 if (state.inString && !brokenLiteral) {
                     brokenLiteral = true;
-                    found_.ofWords.push_back({"literal-line-break", Severity::warning, {at, at + 1},
+                    addWhole(found_.ofWords, {"literal-line-break", Severity::warning, {at, at + 1},
                                               messageOf("the line break inside this literal is dropped: ", Quoted{bytes},
                                                         " prints on one line"),
                                               false, {}});
@@ -439,14 +444,13 @@ private:
         if (!tabs.empty()) {
             Fix spaces{"Change the tab to a space", {}, true};
             for (const std::size_t at : tabs) spaces.edits.push_back({{at, at + 1}, " "});
-            found_.ofWords
-                .emplace_back(Diagnostic{"tab-in-word", Severity::warning, {tabs.front(), tabs.front() + 1},
-                                         messageOf("a tab does not separate words: ", Quoted{bytes}, " is one word"), false, {}})
+            addWhole(found_.ofWords, {"tab-in-word", Severity::warning, {tabs.front(), tabs.front() + 1},
+                                      messageOf("a tab does not separate words: ", Quoted{bytes}, " is one word"), false, {}})
                 .fixes.push_back(std::move(spaces));
         }
         if (state.inString && index + 1 == analysis_.words.size()) {
             const std::size_t close = lineEndBefore(literalStart, std::min(text_.find('\n', literalStart), text_.size()));
-            found_.ofWords.push_back({"unterminated-literal", Severity::warning, {literalStart, text_.size()},
+            addWhole(found_.ofWords, {"unterminated-literal", Severity::warning, {literalStart, text_.size()},
                                       "this literal is never closed: it runs to the end of the program", false,
                                       {{"Close the literal at the end of its line", {{{close, close}, "\""}}, false}}});
         }
@@ -477,24 +481,24 @@ private:
             }
         }
         fixes.push_back(std::move(blanks));
-        found_.ofWords.push_back({"joined-words", Severity::warning, word.range, std::move(message), false, std::move(fixes)});
+        addWhole(found_.ofWords, {"joined-words", Severity::warning, word.range, std::move(message), false, std::move(fixes)});
     }
 
     bool joinsNothing(std::size_t begin, std::size_t end) const {
         return text_.substr(begin, end - begin).find_first_not_of('\r') == std::string_view::npos;
     }
 
-    // All diagnostics in the order of their starts, and among equals in the order of Findings:
+    // All findings in the order of their starts, and among equals in the order of Findings:
     // each list but the words' is found in order already.
-    void gatherDiagnostics() {
-        const auto byBegin = [](const Diagnostic& a, const Diagnostic& b) { return a.range.begin < b.range.begin; };
-        std::array<std::vector<Diagnostic>*, 4> lists = {&found_.ofTheRun, &found_.ofTheText, &found_.ofWords, &found_.inertRuns};
+    void gatherFindings() {
+        const auto byBegin = [](const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; };
+        std::array<std::vector<Finding>*, 4> lists = {&found_.ofTheRun, &found_.ofTheText, &found_.ofWords, &found_.inertRuns};
         std::size_t total = 0;
-        for (std::vector<Diagnostic>* list : lists) {
+        for (std::vector<Finding>* list : lists) {
             if (!std::is_sorted(list->begin(), list->end(), byBegin)) std::stable_sort(list->begin(), list->end(), byBegin);
             total += list->size();
         }
-        std::vector<Diagnostic>& gathered = analysis_.diagnostics;
+        std::vector<Finding>& gathered = analysis_.findings;
         gathered.reserve(total);
         std::array<std::size_t, 4> next{};
         while (gathered.size() < total) {
@@ -503,7 +507,7 @@ private:
                 if (next[list] == lists[list]->size()) continue;
                 if (pick == lists.size() || (*lists[list])[next[list]].range.begin < (*lists[pick])[next[pick]].range.begin) pick = list;
             }
-            gathered.push_back(std::move((*lists[pick])[next[pick]++]));
+            gathered.push_back((*lists[pick])[next[pick]++]);
         }
     }
 
@@ -536,6 +540,38 @@ std::string_view Analysis::bytesOf(const AnalysedWord& word) const {
 }
 
 TokenView Analysis::tokenOf(const AnalysedWord& word) const { return classifyWord(bytesOf(word)); }
+
+Diagnostic Analysis::diagnosticOf(const Finding& finding) const {
+    Diagnostic made{finding.code, finding.severity, finding.range, {}, finding.unnecessary, {}};
+    switch (finding.recipe) {
+        case Finding::Recipe::whole:
+            return wholeDiagnostics[finding.detail];
+        case Finding::Recipe::inertRun:
+            if (finding.detail == 1) {
+                made.message = messageOf(Quoted{bytesIn(text, finding.range)}, " has no effect: only print and exit do anything");
+            } else {
+                made.message = messageOf(std::to_string(finding.detail), " words have no effect: only print and exit do anything");
+            }
+            made.fixes.push_back(removal(finding.detail == 1 ? "Remove the word" : "Remove the words", finding.range));
+            break;
+        case Finding::Recipe::endsWithoutValue:
+            made.message = messageOf(bytesIn(text, finding.range), " ends its statement without a value, so it does nothing");
+            break;
+        case Finding::Recipe::operandOfPrint:
+        case Finding::Recipe::operandOfExit:
+            made.message = operandMessage(text, finding.code, finding.recipe == Finding::Recipe::operandOfPrint ? PRINT : EXIT,
+                                          finding.range);
+            break;
+    }
+    return made;
+}
+
+std::vector<Diagnostic> Analysis::diagnostics() const {
+    std::vector<Diagnostic> made;
+    made.reserve(findings.size());
+    for (const Finding& finding : findings) made.push_back(diagnosticOf(finding));
+    return made;
+}
 
 WordClass wordClassOf(const TokenView& token) {
     switch (token.keyword) {
@@ -587,11 +623,12 @@ std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) {
     return result;
 }
 
-std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<bool(const Diagnostic&)>& wanted) {
+std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<bool(std::string_view code)>& wanted) {
     std::vector<Edit> taken;
-    for (const Diagnostic& diagnostic : analysis.diagnostics) {
-        if (wanted && !wanted(diagnostic)) continue;
-        for (const Fix& fix : diagnostic.fixes) {
+    for (const Finding& finding : analysis.findings) {
+        // Only a diagnostic made whole when found has a fix evident enough to prefer.
+        if (finding.recipe != Finding::Recipe::whole || (wanted && !wanted(finding.code))) continue;
+        for (const Fix& fix : analysis.wholeDiagnostics[finding.detail].fixes) {
             if (!fix.preferred) continue;
             const auto overlaps = [&taken](const Edit& edit) {
                 return std::any_of(taken.begin(), taken.end(), [&edit](const Edit& other) {

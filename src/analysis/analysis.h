@@ -96,6 +96,27 @@ struct Diagnostic {
     std::vector<Fix> fixes;    // the preferred one first, where there is one
 };
 
+// A diagnostic as the analysis finds it: code, severity and range. The message and the fixes
+// are made when asked for (Analysis::diagnosticOf): a document can hold hundreds of thousands,
+// and a tool shows a few of them.
+struct Finding {
+    // How the rest is made, and what `detail` holds for it.
+    enum class Recipe : std::uint8_t {
+        whole,             // made when found: the index in Analysis::wholeDiagnostics
+        inertRun,          // words of no effect: how many
+        endsWithoutValue,  // a print or exit at its statement's end: the keyword is the range
+        operandOfPrint,    // of the operand that is the range
+        operandOfExit,
+    };
+
+    std::string_view code;  // static
+    Severity severity = Severity::warning;
+    Recipe recipe = Recipe::whole;
+    bool unnecessary = false;  // code that does nothing (an editor may fade it)
+    ByteRange range;
+    std::size_t detail = 0;
+};
+
 // One thing the run writes or does, in order.
 struct Effect {
     enum Kind { printed, error, exit } kind;
@@ -121,7 +142,13 @@ struct Analysis {
     std::string_view text;  // the text analysed
     std::vector<AnalysedWord> words;
     std::vector<AnalysedStatement> statements;
-    std::vector<Diagnostic> diagnostics;  // in the order of their ranges
+    // The diagnostic of a finding of this analysis, message and fixes made now.
+    Diagnostic diagnosticOf(const Finding& finding) const;
+    // Every finding's diagnostic, in order.
+    std::vector<Diagnostic> diagnostics() const;
+
+    std::vector<Finding> findings;        // in the order of their ranges
+    std::vector<Diagnostic> wholeDiagnostics;  // the few made when found (Finding::Recipe::whole)
     std::vector<Effect> effects;          // what the run does, in order
     std::optional<int> exitStatus;        // the status of the exit that ends the run, if any
 
@@ -145,10 +172,10 @@ std::string hintOf(const Effect& effect);
 // `text` with `edits` made: their ranges in order and not overlapping.
 std::string applyEdits(std::string_view text, const std::vector<Edit>& edits);
 
-// The edits of the preferred fix of every diagnostic that `wanted` accepts (all, without it),
-// in order: a fix whose edits would overlap one taken before it is left for a later pass.
+// The edits of the preferred fix of every diagnostic whose code `wanted` accepts (all, without
+// it), in order: a fix whose edits would overlap one taken before it is left for a later pass.
 std::vector<Edit> preferredEdits(const Analysis& analysis,
-                                 const std::function<bool(const Diagnostic&)>& wanted = nullptr);
+                                 const std::function<bool(std::string_view code)>& wanted = nullptr);
 
 // The text print writes for a value token, without the line feed; nullopt for a keyword, or a
 // value print cannot write.

@@ -237,8 +237,8 @@ private:
             }
         }
         const FileReport report = reportOf(*checked);
-        for (const vorn::Diagnostic* diagnostic : report.diagnostics) {
-            if (diagnostic->severity != vorn::Severity::hint && status_ == 0) status_ = 1;
+        for (const vorn::Diagnostic& diagnostic : report.diagnostics) {
+            if (diagnostic.severity != vorn::Severity::hint && status_ == 0) status_ = 1;
         }
         if (!options_.diff) {
             if (options_.format == Format::text || options_.format == Format::gcc) {
@@ -252,18 +252,18 @@ private:
         if (options_.format == Format::sarif && !options_.diff) checked_.push_back(std::move(checked));
     }
 
-    bool enabled(const vorn::Diagnostic& diagnostic) const {
-        return std::find(options_.disabled.begin(), options_.disabled.end(), diagnostic.code) == options_.disabled.end();
+    bool enabled(std::string_view code) const {
+        return std::find(options_.disabled.begin(), options_.disabled.end(), code) == options_.disabled.end();
     }
 
     // Every error and warning of the codes not disabled, and the notes with --hints. (The
     // status counts errors and warnings, whatever is shown.)
     FileReport reportOf(const Checked& checked) const {
         FileReport report{checked.path, checked.text, checked.analysis, {}};
-        for (const vorn::Diagnostic& diagnostic : checked.analysis.diagnostics) {
-            if (!enabled(diagnostic)) continue;
-            if (diagnostic.severity == vorn::Severity::hint && !options_.hints) continue;
-            report.diagnostics.push_back(&diagnostic);
+        for (const vorn::Finding& finding : checked.analysis.findings) {
+            if (!enabled(finding.code)) continue;
+            if (finding.severity == vorn::Severity::hint && !options_.hints) continue;
+            report.diagnostics.push_back(checked.analysis.diagnosticOf(finding));
         }
         return report;
     }
@@ -282,7 +282,7 @@ private:
 
     // The evident fixes of the codes not disabled.
     std::vector<vorn::Edit> editsOf(const vorn::Analysis& analysis) const {
-        return vorn::preferredEdits(analysis, [this](const vorn::Diagnostic& diagnostic) { return enabled(diagnostic); });
+        return vorn::preferredEdits(analysis, [this](std::string_view code) { return enabled(code); });
     }
 
     void fail(const std::string& message) {

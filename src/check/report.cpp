@@ -103,34 +103,34 @@ std::string_view severityWord(Severity severity) {
 std::string compilerReport(const FileReport& file, bool caret, Palette palette) {
     const LineIndex lines(file.text, LineEnds::lineFeed);
     std::string out;
-    for (const Diagnostic* diagnostic : file.diagnostics) {
-        const LinePosition start = lines.position(diagnostic->range.begin, ColumnUnit::byte);
+    for (const Diagnostic& diagnostic : file.diagnostics) {
+        const LinePosition start = lines.position(diagnostic.range.begin, ColumnUnit::byte);
         const std::string place = file.shown + ':' + std::to_string(start.line + 1) + ':' + std::to_string(start.column + 1) + ':';
         if (palette.on) {
-            out.append(bold).append(place).append(reset).append(" ").append(colourOf(diagnostic->severity));
-            out.append(severityWord(diagnostic->severity)).append(":").append(reset).append(" ");
+            out.append(bold).append(place).append(reset).append(" ").append(colourOf(diagnostic.severity));
+            out.append(severityWord(diagnostic.severity)).append(":").append(reset).append(" ");
         } else {
-            out.append(place).append(" ").append(severityWord(diagnostic->severity)).append(": ");
+            out.append(place).append(" ").append(severityWord(diagnostic.severity)).append(": ");
         }
-        out.append(diagnostic->message).append(" [").append(diagnostic->code).append("]\n");
-        if (caret) out += caretLines(lines, file.text, diagnostic->range, palette);
+        out.append(diagnostic.message).append(" [").append(diagnostic.code).append("]\n");
+        if (caret) out += caretLines(lines, file.text, diagnostic.range, palette);
     }
     return out;
 }
 
 void addJson(const FileReport& file, nlohmann::json& all) {
     const LineIndex lines(file.text, LineEnds::lineFeed);
-    for (const Diagnostic* diagnostic : file.diagnostics) {
-        const LinePosition start = lines.position(diagnostic->range.begin, ColumnUnit::byte);
-        const LinePosition end = lines.position(diagnostic->range.end, ColumnUnit::byte);
+    for (const Diagnostic& diagnostic : file.diagnostics) {
+        const LinePosition start = lines.position(diagnostic.range.begin, ColumnUnit::byte);
+        const LinePosition end = lines.position(diagnostic.range.end, ColumnUnit::byte);
         all.push_back({{"file", file.shown},
                        {"line", start.line + 1},
                        {"column", start.column + 1},
                        {"endLine", end.line + 1},
                        {"endColumn", end.column + 1},
-                       {"severity", severityWord(diagnostic->severity)},
-                       {"code", diagnostic->code},
-                       {"message", diagnostic->message}});
+                       {"severity", severityWord(diagnostic.severity)},
+                       {"code", diagnostic.code},
+                       {"message", diagnostic.message}});
     }
 }
 
@@ -146,16 +146,16 @@ nlohmann::json sarifLog(const std::vector<FileReport>& files) {
     for (const FileReport& file : files) {
         const LineIndex lines(file.text, LineEnds::any);
         const nlohmann::json artifact = {{"uri", uriOf(file.shown)}};
-        for (const Diagnostic* diagnostic : file.diagnostics) {
-            const auto rule = std::find_if(codes.begin(), codes.end(), [&](const CodeInfo& c) { return c.code == diagnostic->code; });
+        for (const Diagnostic& diagnostic : file.diagnostics) {
+            const auto rule = std::find_if(codes.begin(), codes.end(), [&](const CodeInfo& c) { return c.code == diagnostic.code; });
             nlohmann::json result = {
-                {"ruleId", diagnostic->code},
+                {"ruleId", diagnostic.code},
                 {"ruleIndex", rule - codes.begin()},
-                {"level", severityWord(diagnostic->severity)},
-                {"message", {{"text", diagnostic->message}}},
-                {"locations", {{{"physicalLocation", {{"artifactLocation", artifact}, {"region", regionOf(lines, diagnostic->range)}}}}}}};
+                {"level", severityWord(diagnostic.severity)},
+                {"message", {{"text", diagnostic.message}}},
+                {"locations", {{{"physicalLocation", {{"artifactLocation", artifact}, {"region", regionOf(lines, diagnostic.range)}}}}}}};
             nlohmann::json fixes = nlohmann::json::array();
-            for (const Fix& fix : diagnostic->fixes) {
+            for (const Fix& fix : diagnostic.fixes) {
                 nlohmann::json replacements = nlohmann::json::array();
                 for (const Edit& edit : fix.edits) {
                     replacements.push_back({{"deletedRegion", {{"byteOffset", edit.range.begin},

@@ -17,7 +17,7 @@ struct FileReport {
     std::string shown;       // the name to print: the path, or <stdin>
     std::string_view text;   // the file's contents
     const Analysis& analysis;
-    std::vector<const Diagnostic*> diagnostics;  // those to print, in order
+    std::vector<Diagnostic> diagnostics;  // those to print, in order
 };
 
 // Colours as compilers use them on a terminal.

@@ -357,9 +357,10 @@ json LanguageServer::diagnosticJson(PositionCursor& cursor, const Diagnostic& di
 
 json LanguageServer::publish(const std::string& uri) const {
     const Document& document = *documents_.at(uri);
-    std::vector<const Diagnostic*> found;
-    for (const Diagnostic& diagnostic : document.analysis.diagnostics) {
-        if (enabled(diagnostic.code)) found.push_back(&diagnostic);
+    // Only those that go out are made whole.
+    std::vector<const Finding*> found;
+    for (const Finding& finding : document.analysis.findings) {
+        if (enabled(finding.code)) found.push_back(&finding);
     }
     // Diagnostics come in the order of their starts: the cursor takes each in its turn.
     PositionCursor cursor(document.lines, unit_);
@@ -367,7 +368,9 @@ json LanguageServer::publish(const std::string& uri) const {
     if (!document.hiddenBytes.empty() && enabled("hidden-bytes")) {
         diagnostics.push_back(diagnosticJson(cursor, Diagnostic{"hidden-bytes", Severity::warning, {0, 0}, document.hiddenBytes, false, {}}));
     }
-    for (std::size_t i = 0; i < found.size() && i < maxDiagnostics; ++i) diagnostics.push_back(diagnosticJson(cursor, *found[i]));
+    for (std::size_t i = 0; i < found.size() && i < maxDiagnostics; ++i) {
+        diagnostics.push_back(diagnosticJson(cursor, document.analysis.diagnosticOf(*found[i])));
+    }
     if (found.size() > maxDiagnostics) {
         const std::size_t more = found.size() - maxDiagnostics;
         diagnostics.push_back({{"range", rangeOf(cursor, found[maxDiagnostics]->range)},
@@ -533,8 +536,9 @@ json LanguageServer::codeActions(const json& params) const {
     };
     if (wants("quickfix")) {
         PositionCursor cursor(document->lines, unit_);
-        for (const Diagnostic& diagnostic : document->analysis.diagnostics) {
-            if (!enabled(diagnostic.code) || diagnostic.range.begin > asked.end || diagnostic.range.end < asked.begin) continue;
+        for (const Finding& finding : document->analysis.findings) {
+            if (!enabled(finding.code) || finding.range.begin > asked.end || finding.range.end < asked.begin) continue;
+            const Diagnostic diagnostic = document->analysis.diagnosticOf(finding);
             for (const Fix& fix : diagnostic.fixes) {
                 json action = {{"title", fix.title},
                                {"kind", "quickfix"},
@@ -547,7 +551,7 @@ json LanguageServer::codeActions(const json& params) const {
     }
     if (wants("source.fixAll")) {
         const std::vector<Edit> edits =
-            preferredEdits(document->analysis, [this](const Diagnostic& diagnostic) { return enabled(diagnostic.code); });
+            preferredEdits(document->analysis, [this](std::string_view code) { return enabled(code); });
         if (!edits.empty()) {
             actions.push_back({{"title", "Fix every evident problem"},
                                {"kind", "source.fixAll"},

@@ -47,7 +47,7 @@ json analysisJson(std::string_view text) {
                          {"inert", inert}});
     }
     json diagnostics = json::array();
-    for (const vorn::Diagnostic& diagnostic : analysis.diagnostics) {
+    for (const vorn::Diagnostic& diagnostic : analysis.diagnostics()) {
         json fixes = json::array();
         for (const vorn::Fix& fix : diagnostic.fixes) {
             json edits = json::array();

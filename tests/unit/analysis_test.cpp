@@ -123,16 +123,16 @@ const std::vector<DiagnosticCase> diagnosticCases = {
 TEST(Analysis, RaisesEachDiagnosticExactlyWhereItApplies) {
     for (const DiagnosticCase& row : diagnosticCases) {
         SCOPED_TRACE(row.name);
-        const Analysis analysis = analyse(row.text);
+        const std::vector<Diagnostic> diagnostics = analyse(row.text).diagnostics();
         std::string seen;
-        for (const Diagnostic& d : analysis.diagnostics) {
+        for (const Diagnostic& d : diagnostics) {
             seen += std::string(d.code) + " [" + std::to_string(d.range.begin) + ", " + std::to_string(d.range.end) + ") " + d.message + "\n";
         }
         SCOPED_TRACE(seen);
-        EXPECT_EQ(analysis.diagnostics.size(), row.diagnostics.size());
-        if (analysis.diagnostics.size() != row.diagnostics.size()) continue;
+        EXPECT_EQ(diagnostics.size(), row.diagnostics.size());
+        if (diagnostics.size() != row.diagnostics.size()) continue;
         for (std::size_t i = 0; i < row.diagnostics.size(); ++i) {
-            const Diagnostic& got = analysis.diagnostics[i];
+            const Diagnostic& got = diagnostics[i];
             SCOPED_TRACE(std::string(got.code) + ": " + got.message);
             EXPECT_EQ(got.code, row.diagnostics[i].code);
             EXPECT_EQ(got.severity, row.diagnostics[i].severity);
@@ -144,19 +144,19 @@ TEST(Analysis, RaisesEachDiagnosticExactlyWhereItApplies) {
 }
 
 TEST(Analysis, MessagesSayWhatTheRunDoes) {
-    EXPECT_EQ(analyse("print 5abc;").diagnostics.at(0).message,
+    EXPECT_EQ(analyse("print 5abc;").diagnostics().at(0).message,
               "prints 5: only `5` of `5abc` is read as a number");
-    EXPECT_EQ(analyse("exit 2.5;").diagnostics.at(0).message,
+    EXPECT_EQ(analyse("exit 2.5;").diagnostics().at(0).message,
               "exit needs an integer, and `2.5` is a decimal: the run writes \"Error: Unsupported value type\"");
-    EXPECT_EQ(analyse("print 1;\r\nprint 2;\r\n").diagnostics.at(0).message.substr(0, 31),
+    EXPECT_EQ(analyse("print 1;\r\nprint 2;\r\n").diagnostics().at(0).message.substr(0, 31),
               "2 carriage returns are in words");
-    EXPECT_EQ(analyse("exit 300e999;").diagnostics.at(0).message,
+    EXPECT_EQ(analyse("exit 300e999;").diagnostics().at(0).message,
               "exits with status 44: `300e999` is out of the range of a decimal, so only `300` is read, as an integer");
-    EXPECT_EQ(analyse("print 1e-400;").diagnostics.at(0).message,
+    EXPECT_EQ(analyse("print 1e-400;").diagnostics().at(0).message,
               "prints 1: `1e-400` is out of the range of a decimal, so only `1` is read, as an integer");
-    EXPECT_EQ(analyse("exit 256;").diagnostics.at(0).message,
+    EXPECT_EQ(analyse("exit 256;").diagnostics().at(0).message,
               "exit 256 ends the run with a status the shell sees as 0: only its low eight bits reach it");
-    EXPECT_EQ(analyse("print 7\nprint 8;").diagnostics.at(1).message,
+    EXPECT_EQ(analyse("print 7\nprint 8;").diagnostics().at(1).message,
               "a line feed does not separate words: the pieces on these lines are one word, `7print`: "
               "is a `;` missing after `7`?");
     // The carriage-return warning names the word this file's first carriage return is in.
@@ -169,7 +169,7 @@ TEST(Analysis, MessagesSayWhatTheRunDoes) {
                            Row{"print x\r;", "`x\\r` is not `x`"},
                            Row{"print 1;\r", "`\\r` is a word of its own"}}) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(analyse(row.text).diagnostics.at(0).message, returnIn + row.ending);
+        EXPECT_EQ(analyse(row.text).diagnostics().at(0).message, returnIn + row.ending);
     }
 }
 
@@ -241,7 +241,7 @@ TEST(Analysis, AgreesWithTheRunOnEveryProgramOfTheSuite) {
 
         // Each error in reachable code stands at the operand whose error line the run writes.
         std::size_t errors = 0;
-        for (const Diagnostic& diagnostic : analysis.diagnostics) {
+        for (const Diagnostic& diagnostic : analysis.diagnostics()) {
             if (diagnostic.severity != Severity::error) continue;
             ASSERT_LT(errors, analysis.effects.size());
             while (analysis.effects[errors].kind != Effect::error) ++errors;

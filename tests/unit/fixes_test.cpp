@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 // fix must not add (splitting a word that two of them join gives two diagnostics, not more).
 std::map<std::string, int> countsOf(const Analysis& analysis, bool hintsToo = false) {
     std::map<std::string, int> counts;
-    for (const Diagnostic& d : analysis.diagnostics) {
+    for (const Diagnostic& d : analysis.diagnostics()) {
         if (!hintsToo && d.severity == Severity::hint) continue;
         const bool joins = d.code == "joined-words";
         counts[std::string(d.code)] += joins ? static_cast<int>(d.fixes.back().edits.size()) : 1;
@@ -24,11 +25,11 @@ std::map<std::string, int> countsOf(const Analysis& analysis, bool hintsToo = fa
     return counts;
 }
 
-const Diagnostic* find(const Analysis& analysis, std::string_view code) {
-    for (const Diagnostic& d : analysis.diagnostics) {
-        if (d.code == code) return &d;
+std::optional<Diagnostic> find(const Analysis& analysis, std::string_view code) {
+    for (const Finding& finding : analysis.findings) {
+        if (finding.code == code) return analysis.diagnosticOf(finding);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 struct FixCase {
@@ -64,8 +65,8 @@ TEST(Fixes, EachMendsItsDiagnosticAlone) {
     for (const FixCase& row : fixCases) {
         SCOPED_TRACE(row.name);
         const Analysis before = analyse(row.text);
-        const Diagnostic* diagnostic = find(before, row.code);
-        ASSERT_NE(diagnostic, nullptr);
+        const std::optional<Diagnostic> diagnostic = find(before, row.code);
+        ASSERT_TRUE(diagnostic.has_value());
         ASSERT_LT(row.fix, diagnostic->fixes.size());
         const Fix& fix = diagnostic->fixes[row.fix];
         EXPECT_EQ(fix.preferred, row.preferred);
@@ -73,7 +74,7 @@ TEST(Fixes, EachMendsItsDiagnosticAlone) {
         const std::string fixed = applyEdits(row.text, fix.edits);
         EXPECT_EQ(fixed, row.fixed);
         const Analysis after = analyse(fixed);
-        EXPECT_EQ(find(after, row.code), nullptr);
+        EXPECT_FALSE(find(after, row.code).has_value());
         // Nothing worse than before: every error or warning left was there already.
         const std::map<std::string, int> had = countsOf(before);
         for (const auto& [code, count] : countsOf(after)) EXPECT_LE(count, had.count(code) ? had.at(code) : 0) << code;
@@ -84,8 +85,8 @@ TEST(Fixes, OnlyWhereTheMendIsWhole) {
     // A carriage return in a literal is text the run prints: line ends changed outside
     // literals alone would leave the warning standing, so none is offered.
     const Analysis analysis = analyse("print \"a\r\nb\";\r\nprint 1;\r\n");
-    const Diagnostic* returns = find(analysis, "carriage-return");
-    ASSERT_NE(returns, nullptr);
+    const std::optional<Diagnostic> returns = find(analysis, "carriage-return");
+    ASSERT_TRUE(returns.has_value());
     EXPECT_TRUE(returns->fixes.empty());
     // A lone carriage return inside a word is no line end to change.
     EXPECT_TRUE(find(analyse("print 1;\rprint 2;"), "carriage-return")->fixes.empty());
@@ -98,7 +99,7 @@ TEST(Fixes, PreferredEditsApplyTogether) {
     const Analysis analysis = analyse(text);
     const std::string fixed = applyEdits(text, preferredEdits(analysis));
     EXPECT_EQ(fixed, "print 1;\nprint 2;\nexit 3;\n");
-    EXPECT_TRUE(analyse(fixed).diagnostics.empty());
+    EXPECT_TRUE(analyse(fixed).diagnostics().empty());
 }
 
 // Over random programs of the bytes that make traps: every preferred fix, applied alone,
@@ -117,7 +118,7 @@ TEST(Fixes, RandomProgramsAreMendedWithoutNewTraps) {
         for (int i = 0, count = 1 + static_cast<int>(random() % 20); i < count; ++i) text += parts[random() % parts.size()];
         const Analysis before = analyse(text);
         const std::map<std::string, int> had = countsOf(before, true);
-        for (const Diagnostic& diagnostic : before.diagnostics) {
+        for (const Diagnostic& diagnostic : before.diagnostics()) {
             for (const Fix& fix : diagnostic.fixes) {
                 if (!fix.preferred) continue;
                 SCOPED_TRACE(::testing::PrintToString(text) + " " + std::string(diagnostic.code));
