@@ -148,9 +148,9 @@ public:
     void run() {
         analysis_.text = text_;
         reserveForWords();
+        nextTab_ = nextQuote_ = firstSplitByte(text_, TextForm::fileContents);
         split(text_, TextForm::fileContents, *this);
         findTextTraps();
-        findWordTraps();
         gatherFindings();
     }
 
@@ -169,6 +169,7 @@ public:
         if (statementOpen_) endStatement(analysis_.words.back().range.end);
         closeInertRun(analysis_.words.size());
         if (ended_) noteUnreachable();
+        if (openLiteral_ && openLiteral_->word + 1 == analysis_.words.size()) noteUnterminated(openLiteral_->start);
     }
 
 private:
@@ -184,8 +185,8 @@ private:
         adviseHugePages(analysis_.statements.data(), analysis_.statements.capacity() * sizeof(AnalysedStatement));
     }
 
-    // Only an operand is classified here: whether a word is print or exit is told from its
-    // bytes, and an editor asks for the classes of the few words it shows.
+    // Stores the word; a reachable one is followed as the run follows it, and looked into for
+    // traps while it is at hand.
     void addWord(const SplitEvent& event, ByteRange range, bool cut, bool canReadAhead) {
         std::vector<AnalysedWord>& words = analysis_.words;
         if (!statementOpen_) {
@@ -201,7 +202,15 @@ private:
         const std::size_t index = words.size();
         AnalysedWord& word = words.emplace_back(AnalysedWord{range, WordRole::inert, !ended_, cut});
         if (ended_) return;
-        if (cut) cutReachable_.push_back(index);
+        followWord(word, index, event, bytes, canReadAhead);
+        // Only a word with a tab or a quote, or one that line feeds cut, can hold a trap.
+        if (cut || holdsTrapByte(range)) findTrapsIn(index, bytes);
+    }
+
+    // Only an operand is classified here: whether a word is print or exit is told from its
+    // bytes, and an editor asks for the classes of the few words it shows.
+    void followWord(AnalysedWord& word, std::size_t index, const SplitEvent& event, std::string_view bytes, bool canReadAhead) {
+        const ByteRange range = word.range;
         if (pending_ != Pending::nothing) {
             word.role = WordRole::operand;
             closeInertRun(index);
@@ -373,40 +382,23 @@ private:
         return messageOf(Quoted{bytes}, " is not ", Quoted{without});
     }
 
-    // The reachable words with a tab or a quote, in order: with the cut ones, the only words
-    // that can hold a trap. Each byte is looked for with memchr, and each word found is
-    // skipped whole.
-    std::vector<std::size_t> wordsHolding(char byte) const {
-        std::vector<std::size_t> holding;
-        const std::size_t end = std::min(text_.size(), reachableEnd_);
-        std::size_t at = firstSplitByte(text_, TextForm::fileContents);
-        std::size_t word = 0;
-        while (at < end) {
-            const void* hit = std::memchr(text_.data() + at, byte, end - at);
-            if (hit == nullptr) break;
-            word = wordEndingAfter(static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()), word);
-            if (word == analysis_.words.size()) break;
-            holding.push_back(word);
-            at = analysis_.words[word].range.end;
+    // Whether [range) holds a tab or a quote. The next of each in the text is known, and looked
+    // for again once the words pass it, so the text is searched once.
+    bool holdsTrapByte(ByteRange range) {
+        return nextAt(nextTab_, '\t', range.begin) < range.end || nextAt(nextQuote_, '"', range.begin) < range.end;
+    }
+    std::size_t nextAt(std::size_t& next, char byte, std::size_t from) const {
+        if (next < from) {
+            const void* hit = std::memchr(text_.data() + from, byte, text_.size() - from);
+            next = hit == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
         }
-        return holding;
+        return next;
     }
 
-    // Traps inside words: tabs, line feeds that join words or vanish from literals, and a
-    // literal that never closes.
-    void findWordTraps() {
-        std::vector<std::size_t> candidates;
-        const std::vector<std::size_t> withTabs = wordsHolding('\t');
-        const std::vector<std::size_t> withQuotes = wordsHolding('"');
-        std::vector<std::size_t> marked;
-        std::set_union(withTabs.begin(), withTabs.end(), withQuotes.begin(), withQuotes.end(), std::back_inserter(marked));
-        std::set_union(marked.begin(), marked.end(), cutReachable_.begin(), cutReachable_.end(), std::back_inserter(candidates));
-        for (const std::size_t index : candidates) findTrapsIn(index);
-    }
-
-    void findTrapsIn(std::size_t index) {
+    // Traps inside a word: tabs, line feeds that join words or vanish from literals, and a
+    // literal still open at its end, which is the text's end when it is the last word.
+    void findTrapsIn(std::size_t index, std::string_view bytes) {
         const AnalysedWord& word = analysis_.words[index];
-        const std::string_view bytes = analysis_.bytesOf(word);
         LiteralState state;
         bool brokenLiteral = false;
         std::size_t literalStart = 0;
@@ -448,12 +440,14 @@ private:
                                       messageOf("a tab does not separate words: ", Quoted{bytes}, " is one word"), false, {}})
                 .fixes.push_back(std::move(spaces));
         }
-        if (state.inString && index + 1 == analysis_.words.size()) {
-            const std::size_t close = lineEndBefore(literalStart, std::min(text_.find('\n', literalStart), text_.size()));
-            addWhole(found_.ofWords, {"unterminated-literal", Severity::warning, {literalStart, text_.size()},
-                                      "this literal is never closed: it runs to the end of the program", false,
-                                      {{"Close the literal at the end of its line", {{{close, close}, "\""}}, false}}});
-        }
+        if (state.inString) openLiteral_ = OpenLiteral{index, literalStart};
+    }
+
+    void noteUnterminated(std::size_t literalStart) {
+        const std::size_t close = lineEndBefore(literalStart, std::min(text_.find('\n', literalStart), text_.size()));
+        addWhole(found_.ofWords, {"unterminated-literal", Severity::warning, {literalStart, text_.size()},
+                                  "this literal is never closed: it runs to the end of the program", false,
+                                  {{"Close the literal at the end of its line", {{{close, close}, "\""}}, false}}});
     }
 
     // Where the line that holds [begin, lineFeed) ends, before the carriage returns of a CRLF.
@@ -521,7 +515,13 @@ private:
     std::size_t inertStart_ = 0;      // the first word of the open run of words of no effect
     bool ended_ = false;              // an exit ended the run: the words after it only stored
     std::size_t reachableEnd_ = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> cutReachable_;  // the reachable words that line feeds cut
+    std::size_t nextTab_ = 0;    // the first tab from the word looked at on
+    std::size_t nextQuote_ = 0;  // the first quote from there on
+    struct OpenLiteral {
+        std::size_t word;
+        std::size_t start;
+    };
+    std::optional<OpenLiteral> openLiteral_;  // in the last word looked at for traps
 };
 
 }  // namespace
