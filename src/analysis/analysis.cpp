@@ -129,12 +129,14 @@ std::string operandMessage(std::string_view text, std::string_view code, keyword
 }
 
 // Findings by who finds them. Among those that start together, the run's come first, then the
-// text's, the words', and last the runs of words of no effect.
+// text's, the words', and last the runs of words of no effect. The run's and the runs of no
+// effect are of different words, so they never start together: they share one list, in the
+// order of their starts as the pass finds them, the analysis's own.
 struct Findings {
-    std::vector<Finding> ofTheRun;
+    std::vector<Finding>& ofTheRun;
+    std::vector<Finding>& inertRuns;
     std::vector<Finding> ofTheText;
     std::vector<Finding> ofWords;
-    std::vector<Finding> inertRuns;
 };
 
 // One pass of the splitter: each word is classified, stored, and followed as the interpreter
@@ -143,7 +145,8 @@ struct Findings {
 // can hold one.
 class Analyser {
 public:
-    Analyser(std::string_view text, Analysis& analysis) : text_(text), analysis_(analysis) {}
+    Analyser(std::string_view text, Analysis& analysis)
+        : text_(text), analysis_(analysis), found_{analysis.findings, analysis.findings, {}, {}} {}
 
     void run() {
         analysis_.text = text_;
@@ -482,27 +485,31 @@ private:
         return text_.substr(begin, end - begin).find_first_not_of('\r') == std::string_view::npos;
     }
 
-    // All findings in the order of their starts, and among equals in the order of Findings:
-    // each list but the words' is found in order already.
+    // The text's and the words' findings merged into the pass's, in the order of their starts
+    // and among equals in the order of Findings. The words' alone may be out of order.
     void gatherFindings() {
         const auto byBegin = [](const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; };
-        std::array<std::vector<Finding>*, 4> lists = {&found_.ofTheRun, &found_.ofTheText, &found_.ofWords, &found_.inertRuns};
-        std::size_t total = 0;
-        for (std::vector<Finding>* list : lists) {
-            if (!std::is_sorted(list->begin(), list->end(), byBegin)) std::stable_sort(list->begin(), list->end(), byBegin);
-            total += list->size();
-        }
+        std::stable_sort(found_.ofWords.begin(), found_.ofWords.end(), byBegin);
+        std::vector<Finding> others;
+        others.reserve(found_.ofTheText.size() + found_.ofWords.size());
+        std::merge(found_.ofTheText.begin(), found_.ofTheText.end(), found_.ofWords.begin(), found_.ofWords.end(),
+                   std::back_inserter(others), byBegin);
+        if (others.empty()) return;
+        std::vector<Finding> pass = std::move(analysis_.findings);
+        // Before the others that start with it come the run's, not the runs of no effect.
+        const auto comesFirst = [](const Finding& fromOthers, const Finding& fromPass) {
+            if (fromOthers.range.begin != fromPass.range.begin) return fromOthers.range.begin < fromPass.range.begin;
+            return fromPass.recipe == Finding::Recipe::inertRun;
+        };
         std::vector<Finding>& gathered = analysis_.findings;
-        gathered.reserve(total);
-        std::array<std::size_t, 4> next{};
-        while (gathered.size() < total) {
-            std::size_t pick = lists.size();
-            for (std::size_t list = 0; list < lists.size(); ++list) {
-                if (next[list] == lists[list]->size()) continue;
-                if (pick == lists.size() || (*lists[list])[next[list]].range.begin < (*lists[pick])[next[pick]].range.begin) pick = list;
-            }
-            gathered.push_back((*lists[pick])[next[pick]++]);
+        gathered.clear();
+        gathered.reserve(pass.size() + others.size());
+        auto next = pass.begin();
+        for (const Finding& other : others) {
+            while (next != pass.end() && !comesFirst(other, *next)) gathered.push_back(*next++);
+            gathered.push_back(other);
         }
+        gathered.insert(gathered.end(), next, pass.end());
     }
 
     std::string_view text_;
