@@ -2,6 +2,7 @@
 #include "analysis/positions.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vorn {
 
@@ -34,17 +35,24 @@ std::size_t utf16Units(std::string_view bytes) {
     return units;
 }
 
+// A line end is found with memchr, a carriage return too when it ends lines: line ends are far
+// apart, and a document can be large.
 LineIndex::LineIndex(std::string_view text, LineEnds ends) : text_(text) {
+    const auto nextOf = [text](char byte, std::size_t from) {
+        const void* hit = from < text.size() ? std::memchr(text.data() + from, byte, text.size() - from) : nullptr;
+        return hit == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    };
     lineStarts_.push_back(0);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            lineEnds_.push_back(i);
-            lineStarts_.push_back(i + 1);
-        } else if (text[i] == '\r' && ends == LineEnds::any) {
-            lineEnds_.push_back(i);
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            lineStarts_.push_back(i + 1);
-        }
+    std::size_t lineFeed = nextOf('\n', 0);
+    std::size_t carriageReturn = ends == LineEnds::any ? nextOf('\r', 0) : text.size();
+    while (lineFeed < text.size() || carriageReturn < text.size()) {
+        const std::size_t end = std::min(lineFeed, carriageReturn);
+        const bool crlf = end == carriageReturn && end + 1 < text.size() && end + 1 == lineFeed;
+        const std::size_t next = end + (crlf ? 2 : 1);
+        lineEnds_.push_back(end);
+        lineStarts_.push_back(next);
+        if (lineFeed < next) lineFeed = nextOf('\n', next);
+        if (carriageReturn < next) carriageReturn = nextOf('\r', next);
     }
     lineEnds_.push_back(text.size());
 }

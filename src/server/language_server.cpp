@@ -320,18 +320,22 @@ std::vector<json> LanguageServer::change(const json& params) {
     if (found == documents_.end()) return {logWarning("a change to " + uri + ", which is not open, is ignored")};
     if (changes.empty()) return {};
     std::string text = found->second->text;
+    bool textIndexed = true;  // whether the document's lines are still those of `text`
     for (const json& edit : changes) {
         const std::string& replacement = edit.at("text").get_ref<const std::string&>();
         const auto range = edit.find("range");
         if (range == edit.end()) {
             text = replacement;
+            textIndexed = false;
             continue;
         }
-        const LineIndex lines(text, LineEnds::any);
+        const std::optional<LineIndex> changed = textIndexed ? std::nullopt : std::optional<LineIndex>(std::in_place, text, LineEnds::any);
+        const LineIndex& lines = textIndexed ? found->second->lines : *changed;
         const std::size_t begin = lines.offset(positionOf(range->at("start")), unit_);
         const std::size_t end = lines.offset(positionOf(range->at("end")), unit_);
         if (end < begin) throw InvalidParams{"a change whose range ends before it starts"};
         text.replace(begin, end - begin, replacement);
+        textIndexed = false;
     }
     return open(uri, std::move(text));
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -294,6 +295,36 @@ TEST(LineIndex, CountsLinesAsAskedAndColumnsInEitherUnit) {
     EXPECT_EQ(editor.offset({99, 0}, ColumnUnit::byte), text.size());
     EXPECT_EQ(editor.position(2, ColumnUnit::utf16).line, 0u);
     EXPECT_EQ(editor.position(2, ColumnUnit::utf16).column, 1u);
+}
+
+// Line ends are searched for, not stepped over byte by byte: the lines agree with a plain
+// reading of every byte, for CR, LF and CRLF in any mix, at either end of the text.
+TEST(LineIndex, FindsTheLinesThatAPlainReadingFinds) {
+    const std::vector<std::string> parts = {"\r", "\n", "\r\n", "a", "bc", "\r\r", "\n\r"};
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 500; ++trial) {
+        std::string text;
+        for (int i = 0, count = static_cast<int>(random() % 12); i < count; ++i) text += parts[random() % parts.size()];
+        for (const LineEnds ends : {LineEnds::any, LineEnds::lineFeed}) {
+            std::vector<std::pair<std::size_t, std::size_t>> expected;  // each line's start and end
+            std::size_t start = 0;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const bool returnEnds = text[i] == '\r' && ends == LineEnds::any;
+                if (text[i] != '\n' && !returnEnds) continue;
+                expected.emplace_back(start, i);
+                if (returnEnds && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+                start = i + 1;
+            }
+            expected.emplace_back(start, text.size());
+            const LineIndex lines(text, ends);
+            SCOPED_TRACE(::testing::PrintToString(text));
+            ASSERT_EQ(lines.lineCount(), expected.size());
+            for (std::size_t line = 0; line < expected.size(); ++line) {
+                EXPECT_EQ(lines.lineStart(line), expected[line].first);
+                EXPECT_EQ(lines.lineEnd(line), expected[line].second);
+            }
+        }
+    }
 }
 
 TEST(LineIndex, CountsEachLengthOfUtf8Sequence) {
