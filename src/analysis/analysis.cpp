@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <utility>
 #include <string>
 
@@ -630,26 +631,28 @@ std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) {
     return result;
 }
 
+// The edits taken are kept by their starts, so that a fix is checked against its neighbours
+// only: a large file has hundreds of thousands.
 std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<bool(std::string_view code)>& wanted) {
-    std::vector<Edit> taken;
+    std::multimap<std::size_t, Edit> taken;
+    // Whether `edit` overlaps one taken, or starts where one does.
+    const auto overlaps = [&taken](const Edit& edit) {
+        const auto after = taken.lower_bound(edit.range.begin);
+        if (after != taken.end() && (after->first == edit.range.begin || after->first < edit.range.end)) return true;
+        return after != taken.begin() && edit.range.begin < std::prev(after)->second.range.end;
+    };
     for (const Finding& finding : analysis.findings) {
         // Only a diagnostic made whole when found has a fix evident enough to prefer.
         if (finding.recipe != Finding::Recipe::whole || (wanted && !wanted(finding.code))) continue;
         for (const Fix& fix : analysis.wholeDiagnostics[finding.detail].fixes) {
-            if (!fix.preferred) continue;
-            const auto overlaps = [&taken](const Edit& edit) {
-                return std::any_of(taken.begin(), taken.end(), [&edit](const Edit& other) {
-                    return (edit.range.begin < other.range.end && other.range.begin < edit.range.end) ||
-                           edit.range.begin == other.range.begin;
-                });
-            };
-            if (std::none_of(fix.edits.begin(), fix.edits.end(), overlaps)) {
-                taken.insert(taken.end(), fix.edits.begin(), fix.edits.end());
-            }
+            if (!fix.preferred || std::any_of(fix.edits.begin(), fix.edits.end(), overlaps)) continue;
+            for (const Edit& edit : fix.edits) taken.emplace(edit.range.begin, edit);
         }
     }
-    std::sort(taken.begin(), taken.end(), [](const Edit& a, const Edit& b) { return a.range.begin < b.range.begin; });
-    return taken;
+    std::vector<Edit> edits;
+    edits.reserve(taken.size());
+    for (const auto& [begin, edit] : taken) edits.push_back(edit);
+    return edits;
 }
 
 std::optional<std::string> printedValue(const TokenView& token) {

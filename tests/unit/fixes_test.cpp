@@ -94,6 +94,38 @@ TEST(Fixes, OnlyWhereTheMendIsWhole) {
     EXPECT_TRUE(find(analyse("print exit;"), "missing-value")->fixes.empty());
 }
 
+// The preferred edits are those a plain check of each fix against every edit taken before it
+// keeps: a fix is taken whole when none of its edits overlaps one taken, or starts with one.
+TEST(Fixes, PreferredEditsKeepEachFixThatOverlapsNoneTakenBefore) {
+    const std::vector<std::string> parts = {"print", "exit", " ", ";", "\n", "\r\n", "\r", "\t", "\"", "5", "x", "print 1;"};
+    std::mt19937 random(23);
+    // First a text where the `;` of a joined word would go where CRLF made LF takes a byte away.
+    std::vector<std::string> programs = {"print 1;\r\n;print 7\r\nprint 8;"};
+    for (int program = 0; program < 2000; ++program) {
+        std::string& text = programs.emplace_back(program % 5 == 0 ? "\xEF\xBB\xBF" : "");
+        for (int i = 0, count = 1 + static_cast<int>(random() % 24); i < count; ++i) text += parts[random() % parts.size()];
+    }
+    for (const std::string& text : programs) {
+        const Analysis analysis = analyse(text);
+        std::vector<Edit> expected;
+        for (const Diagnostic& diagnostic : analysis.diagnostics()) {
+            for (const Fix& fix : diagnostic.fixes) {
+                const auto clashes = [&expected](const Edit& edit) {
+                    return std::any_of(expected.begin(), expected.end(), [&edit](const Edit& other) {
+                        return (edit.range.begin < other.range.end && other.range.begin < edit.range.end) ||
+                               edit.range.begin == other.range.begin;
+                    });
+                };
+                if (fix.preferred && std::none_of(fix.edits.begin(), fix.edits.end(), clashes)) {
+                    expected.insert(expected.end(), fix.edits.begin(), fix.edits.end());
+                }
+            }
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const Edit& a, const Edit& b) { return a.range.begin < b.range.begin; });
+        EXPECT_EQ(preferredEdits(analysis), expected) << ::testing::PrintToString(text);
+    }
+}
+
 TEST(Fixes, PreferredEditsApplyTogether) {
     const std::string text = "\xEF\xBB\xBF" "print 1;\r\nprint\t2;\r\nexit 3;\r\n";
     const Analysis analysis = analyse(text);
