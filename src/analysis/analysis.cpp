@@ -129,6 +129,164 @@ std::string operandMessage(std::string_view text, std::string_view code, keyword
     return messageOf(doing, what, ": only ", prefix, " of ", Quoted{bytes}, " is read as a number");
 }
 
+// Where the line that holds [begin, lineFeed) ends, before the carriage returns of a CRLF.
+std::size_t lineEndBefore(std::string_view text, std::size_t begin, std::size_t lineFeed) {
+    while (lineFeed > begin && text[lineFeed - 1] == '\r') --lineFeed;
+    return lineFeed;
+}
+
+// (A piece of carriage returns alone is what a CRLF line end leaves before a statement, which
+// the carriage-return warning covers; an empty one, of a line with nothing else, joins nothing
+// new.)
+bool joinsNothing(std::string_view text, std::size_t begin, std::size_t end) {
+    return text.substr(begin, end - begin).find_first_not_of('\r') == std::string_view::npos;
+}
+
+// What a word's raw bytes hold that the run reads otherwise than they look.
+struct WordTraps {
+    std::vector<std::size_t> lineBreaks;     // the first line feed in each literal that one breaks
+    std::vector<std::size_t> joins;          // the line ends that join its pieces
+    std::vector<std::size_t> tabs;           // its tabs outside literals
+    std::optional<std::size_t> openLiteral;  // the start of a literal still open at its end
+};
+
+// Scans the word at `range` into `traps`, which it empties first (the pass keeps one, so
+// that its lists are made once).
+void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
+    traps.lineBreaks.clear();
+    traps.joins.clear();
+    traps.tabs.clear();
+    LiteralState state;
+    bool brokenLiteral = false;
+    std::size_t literalStart = 0;
+    std::size_t pieceStart = range.begin;  // where the word's piece on this line starts
+    for (std::size_t at = range.begin; at < range.end; ++at) {
+        const char byte = text[at];
+        if (byte == '\n') {
+            if (state.inString && !brokenLiteral) {
+                brokenLiteral = true;
+                traps.lineBreaks.push_back(at);
+            } else if (!state.inString && !joinsNothing(text, pieceStart, at)) {
+                traps.joins.push_back(lineEndBefore(text, pieceStart, at));
+            }
+            pieceStart = at + 1;
+            continue;
+        }
+        const bool wasInString = state.inString;
+        state.take(byte);
+        if (!wasInString && state.inString) {
+            literalStart = at;
+            brokenLiteral = false;  // each literal is told of once
+        }
+        // A tab right after a backslash is shielded, and still outside a literal.
+        if (byte == '\t' && !state.inString) traps.tabs.push_back(at);
+    }
+    traps.openLiteral = state.inString ? std::optional<std::size_t>(literalStart) : std::nullopt;
+}
+
+// A word that line feeds join: when its first piece completes a print or exit and the one
+// after is a keyword, the ; that ends the statement is what is missing; a blank separates the
+// pieces in any case.
+void describeJoinedWords(std::string_view text, const AnalysedWord& word, std::string_view bytes,
+                         const std::vector<std::size_t>& joins, Diagnostic& diagnostic) {
+    diagnostic.message = messageOf("a line feed does not separate words: the pieces on these lines are one word, ", Quoted{bytes});
+    Fix blanks{"Separate the words with a blank", {}, false};
+    for (const std::size_t at : joins) blanks.edits.push_back({{at, at}, " "});
+    if (joins.size() == 1 && word.role == WordRole::operand) {
+        const std::size_t lineFeed = text.find('\n', joins.front());
+        const std::string_view before = text.substr(word.range.begin, joins.front() - word.range.begin);
+        const std::string_view after = text.substr(lineFeed + 1, word.range.end - lineFeed - 1);
+        if (!after.empty() && classifyWord(after).keyword != VALUE) {
+            diagnostic.message += messageOf(": is a `;` missing after ", Quoted{before}, "?");
+            diagnostic.fixes.push_back({"Insert the missing `;`", {{{joins.front(), joins.front()}, ";"}}, true});
+        }
+    }
+    diagnostic.fixes.push_back(std::move(blanks));
+}
+
+// The message and fix of a finding in the word at `index`.
+void describeWordTrap(const Analysis& analysis, std::size_t index, Diagnostic& diagnostic) {
+    const AnalysedWord& word = analysis.words[index];
+    const std::string_view bytes = analysis.bytesOf(word);
+    if (diagnostic.code == "literal-line-break") {
+        diagnostic.message = messageOf("the line break inside this literal is dropped: ", Quoted{bytes}, " prints on one line");
+        return;
+    }
+    WordTraps traps;
+    scanWord(analysis.text, word.range, traps);
+    if (diagnostic.code == "joined-words") {
+        describeJoinedWords(analysis.text, word, bytes, traps.joins, diagnostic);
+        return;
+    }
+    // tab-in-word
+    diagnostic.message = messageOf("a tab does not separate words: ", Quoted{bytes}, " is one word");
+    Fix spaces{"Change the tab to a space", {}, true};
+    for (const std::size_t at : traps.tabs) spaces.edits.push_back({{at, at + 1}, " "});
+    diagnostic.fixes.push_back(std::move(spaces));
+}
+
+// The index of the first word that ends after `offset`, searched from `from` on: in steps that
+// double, then halving, since what is looked for is mostly near.
+std::size_t wordEndingAfter(const std::vector<AnalysedWord>& words, std::size_t offset, std::size_t from) {
+    std::size_t step = 1;
+    std::size_t below = from;  // every word before it ends at or before `offset`
+    while (below + step < words.size() && words[below + step - 1].range.end <= offset) {
+        below += step;
+        step *= 2;
+    }
+    const auto first = words.begin() + static_cast<std::ptrdiff_t>(below);
+    const auto last = words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), below + step));
+    const auto word = std::lower_bound(first, last, offset, [](const AnalysedWord& w, std::size_t at) { return w.range.end <= at; });
+    return static_cast<std::size_t>(word - words.begin());
+}
+
+// What the carriage return at `offset` does to the word that holds it.
+std::string whatReturnsMake(const Analysis& analysis, std::size_t offset) {
+    const std::size_t index = wordEndingAfter(analysis.words, offset, 0);
+    if (index == analysis.words.size()) return "it stands in a word";
+    const std::string_view bytes = analysis.bytesOf(analysis.words[index]);
+    std::string without(bytes);
+    std::erase(without, '\r');
+    if (without.empty()) return messageOf(Quoted{bytes}, " is a word of its own");
+    if (classifyWord(without).keyword != VALUE) return messageOf(Quoted{bytes}, " is no keyword");
+    return messageOf(Quoted{bytes}, " is not ", Quoted{without});
+}
+
+// CRLF line ends made LF: each carriage return right before a line feed, outside literals and
+// unshielded, goes. Offered only where that leaves none of those counted in [from, to): a
+// carriage return in a literal is text, and a lone one, inside a word, would become a line feed
+// that joins the word all the same.
+std::optional<Fix> lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_t to) {
+    Fix fix{"Change CRLF line ends to LF", {}, true};
+    LiteralState state;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char byte = text[at];
+        if (byte == '\n' && at >= from) continue;  // dropped, as the run drops it
+        // A shielded one is a byte of its word like any other: without it the shield would
+        // fall on what follows.
+        const bool inLiteral = at >= from && (state.inString || state.escaped);
+        if (at >= from) state.take(byte);
+        if (byte != '\r') continue;
+        const bool beforeLineFeed = at + 1 < text.size() && text[at + 1] == '\n';
+        if (!inLiteral && beforeLineFeed) {
+            fix.edits.push_back({{at, at + 1}, ""});
+        } else if (at >= from && at < to) {
+            return std::nullopt;
+        }
+    }
+    return fix;
+}
+
+// The message and fix of the carriage returns, `count` of them, the first at the finding's start.
+void describeCarriageReturns(const Analysis& analysis, std::size_t count, Diagnostic& diagnostic) {
+    diagnostic.message = messageOf(std::to_string(count), count == 1 ? " carriage return is" : " carriage returns are",
+                                   " in words (CRLF line ends?): a carriage return is a byte like a letter, so ",
+                                   whatReturnsMake(analysis, diagnostic.range.begin));
+    const std::size_t from = firstSplitByte(analysis.text, TextForm::fileContents);
+    const std::size_t to = std::min(analysis.text.size(), analysis.reachableEnd);
+    if (std::optional<Fix> fix = lineEndsToLineFeeds(analysis.text, from, to)) diagnostic.fixes.push_back(std::move(*fix));
+}
+
 // Findings by who finds them. Among those that start together, the run's come first, then the
 // text's, the words', and last the runs of words of no effect. The run's and the runs of no
 // effect are of different words, so they never start together: they share one list, in the
@@ -208,7 +366,7 @@ private:
         if (ended_) return;
         followWord(word, index, event, bytes, canReadAhead);
         // Only a word with a tab or a quote, or one that line feeds cut, can hold a trap.
-        if (cut || holdsTrapByte(range)) findTrapsIn(index, bytes);
+        if (cut || holdsTrapByte(range)) findTrapsIn(index);
     }
 
     // Only an operand is classified here: whether a word is print or exit is told from its
@@ -221,7 +379,7 @@ private:
             const Pending taken = std::exchange(pending_, Pending::nothing);
             if (takeOperand(taken, index, bytes, classifyWord(bytes))) {
                 ended_ = true;
-                reachableEnd_ = range.end;
+                reachableEnd_ = analysis_.reachableEnd = range.end;
             }
         } else if (isStatementWord(event, canReadAhead)) {
             word.role = WordRole::statement;
@@ -324,66 +482,9 @@ private:
         const auto returns = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
         if (returns != 0) {
             const std::size_t firstReturn = first + scanned.find('\r');
-            Diagnostic& found = addOfTheText("carriage-return", {firstReturn, firstReturn + 1},
-                                             messageOf(std::to_string(returns),
-                                                       returns == 1 ? " carriage return is" : " carriage returns are",
-                                                       " in words (CRLF line ends?): a carriage return is a byte like a letter, so ",
-                                                       whatReturnsMake(firstReturn)));
-            if (std::optional<Fix> fix = lineEndsToLineFeeds(first, first + scanned.size())) found.fixes.push_back(std::move(*fix));
+            found_.ofTheText.push_back({"carriage-return", Severity::warning, Finding::Recipe::carriageReturns, false,
+                                        {firstReturn, firstReturn + 1}, returns});
         }
-    }
-
-    // CRLF line ends made LF: each carriage return right before a line feed, outside literals
-    // and unshielded, goes. Offered only where that leaves none of those counted in [from, to): a carriage
-    // return in a literal is text, and a lone one, inside a word, would become a line feed
-    // that joins the word all the same.
-    std::optional<Fix> lineEndsToLineFeeds(std::size_t from, std::size_t to) const {
-        Fix fix{"Change CRLF line ends to LF", {}, true};
-        LiteralState state;
-        for (std::size_t at = 0; at < text_.size(); ++at) {
-            const char byte = text_[at];
-            if (byte == '\n' && at >= from) continue;  // dropped, as the run drops it
-            // A shielded one is a byte of its word like any other: without it the shield
-            // would fall on what follows.
-            const bool inLiteral = at >= from && (state.inString || state.escaped);
-            if (at >= from) state.take(byte);
-            if (byte != '\r') continue;
-            const bool beforeLineFeed = at + 1 < text_.size() && text_[at + 1] == '\n';
-            if (!inLiteral && beforeLineFeed) {
-                fix.edits.push_back({{at, at + 1}, ""});
-            } else if (at >= from && at < to) {
-                return std::nullopt;
-            }
-        }
-        return fix;
-    }
-
-    // The index of the first word that ends after `offset`, searched from `from` on: in steps
-    // that double, then halving, since what is looked for is mostly near.
-    std::size_t wordEndingAfter(std::size_t offset, std::size_t from) const {
-        const std::vector<AnalysedWord>& words = analysis_.words;
-        std::size_t step = 1;
-        std::size_t below = from;  // every word before it ends at or before `offset`
-        while (below + step < words.size() && words[below + step - 1].range.end <= offset) {
-            below += step;
-            step *= 2;
-        }
-        const auto first = words.begin() + static_cast<std::ptrdiff_t>(below);
-        const auto last = words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), below + step));
-        const auto word = std::lower_bound(first, last, offset, [](const AnalysedWord& w, std::size_t at) { return w.range.end <= at; });
-        return static_cast<std::size_t>(word - words.begin());
-    }
-
-    // What the carriage return at `offset` does to the word that holds it.
-    std::string whatReturnsMake(std::size_t offset) const {
-        const std::size_t index = wordEndingAfter(offset, 0);
-        if (index == analysis_.words.size()) return "it stands in a word";
-        const std::string_view bytes = analysis_.bytesOf(analysis_.words[index]);
-        std::string without(bytes);
-        std::erase(without, '\r');
-        if (without.empty()) return messageOf(Quoted{bytes}, " is a word of its own");
-        if (classifyWord(without).keyword != VALUE) return messageOf(Quoted{bytes}, " is no keyword");
-        return messageOf(Quoted{bytes}, " is not ", Quoted{without});
     }
 
     // Whether [range) holds a tab or a quote. The next of each in the text is known, and looked
@@ -401,89 +502,23 @@ private:
 
     // Traps inside a word: tabs, line feeds that join words or vanish from literals, and a
     // literal still open at its end, which is the text's end when it is the last word.
-    void findTrapsIn(std::size_t index, std::string_view bytes) {
-        const AnalysedWord& word = analysis_.words[index];
-        LiteralState state;
-        bool brokenLiteral = false;
-        std::size_t literalStart = 0;
-        std::size_t pieceStart = word.range.begin;  // where the word's piece on this line starts
-        std::vector<std::size_t> joins;             // the line ends that join its pieces
-        std::vector<std::size_t> tabs;              // its tabs outside literals
-        for (std::size_t at = word.range.begin; at < word.range.end; ++at) {
-            const char byte = text_[at];
-            if (byte == '\n') {
-                if (state.inString && !brokenLiteral) {
-                    brokenLiteral = true;
-                    addWhole(found_.ofWords, {"literal-line-break", Severity::warning, {at, at + 1},
-                                              messageOf("the line break inside this literal is dropped: ", Quoted{bytes},
-                                                        " prints on one line"),
-                                              false, {}});
-                } else if (!state.inString && !joinsNothing(pieceStart, at)) {
-                    // (A piece of carriage returns alone is what a CRLF line end leaves
-                    // before a statement, which the carriage-return warning covers; an
-                    // empty one, of a line with nothing else, joins nothing new.)
-                    joins.push_back(lineEndBefore(pieceStart, at));
-                }
-                pieceStart = at + 1;
-                continue;
-            }
-            const bool wasInString = state.inString;
-            state.take(byte);
-            if (!wasInString && state.inString) {
-                literalStart = at;
-                brokenLiteral = false;  // each literal is told of once
-            }
-            // A tab right after a backslash is shielded, and still outside a literal.
-            if (byte == '\t' && !state.inString) tabs.push_back(at);
-        }
-        if (!joins.empty()) reportJoinedWords(index, bytes, joins);
-        if (!tabs.empty()) {
-            Fix spaces{"Change the tab to a space", {}, true};
-            for (const std::size_t at : tabs) spaces.edits.push_back({{at, at + 1}, " "});
-            addWhole(found_.ofWords, {"tab-in-word", Severity::warning, {tabs.front(), tabs.front() + 1},
-                                      messageOf("a tab does not separate words: ", Quoted{bytes}, " is one word"), false, {}})
-                .fixes.push_back(std::move(spaces));
-        }
-        if (state.inString) openLiteral_ = OpenLiteral{index, literalStart};
+    void findTrapsIn(std::size_t index) {
+        const ByteRange range = analysis_.words[index].range;
+        scanWord(text_, range, traps_);
+        const auto note = [&](std::string_view code, ByteRange at) {
+            found_.ofWords.push_back({code, Severity::warning, Finding::Recipe::ofWord, false, at, index});
+        };
+        for (const std::size_t at : traps_.lineBreaks) note("literal-line-break", {at, at + 1});
+        if (!traps_.joins.empty()) note("joined-words", range);
+        if (!traps_.tabs.empty()) note("tab-in-word", {traps_.tabs.front(), traps_.tabs.front() + 1});
+        if (traps_.openLiteral) openLiteral_ = OpenLiteral{index, *traps_.openLiteral};
     }
 
     void noteUnterminated(std::size_t literalStart) {
-        const std::size_t close = lineEndBefore(literalStart, std::min(text_.find('\n', literalStart), text_.size()));
+        const std::size_t close = lineEndBefore(text_, literalStart, std::min(text_.find('\n', literalStart), text_.size()));
         addWhole(found_.ofWords, {"unterminated-literal", Severity::warning, {literalStart, text_.size()},
                                   "this literal is never closed: it runs to the end of the program", false,
                                   {{"Close the literal at the end of its line", {{{close, close}, "\""}}, false}}});
-    }
-
-    // Where the line that holds [begin, lineFeed) ends, before the carriage returns of a CRLF.
-    std::size_t lineEndBefore(std::size_t begin, std::size_t lineFeed) const {
-        while (lineFeed > begin && text_[lineFeed - 1] == '\r') --lineFeed;
-        return lineFeed;
-    }
-
-    // A word that line feeds join: when its first piece completes a print or exit and the one
-    // after is a keyword, the ; that ends the statement is what is missing; a blank separates
-    // the pieces in any case.
-    void reportJoinedWords(std::size_t index, std::string_view bytes, const std::vector<std::size_t>& joins) {
-        const AnalysedWord& word = analysis_.words[index];
-        std::string message = messageOf("a line feed does not separate words: the pieces on these lines are one word, ", Quoted{bytes});
-        Fix blanks{"Separate the words with a blank", {}, false};
-        for (const std::size_t at : joins) blanks.edits.push_back({{at, at}, " "});
-        std::vector<Fix> fixes;
-        if (joins.size() == 1 && word.role == WordRole::operand) {
-            const std::size_t lineFeed = text_.find('\n', joins.front());
-            const std::string_view before = text_.substr(word.range.begin, joins.front() - word.range.begin);
-            const std::string_view after = text_.substr(lineFeed + 1, word.range.end - lineFeed - 1);
-            if (!after.empty() && classifyWord(after).keyword != VALUE) {
-                message += messageOf(": is a `;` missing after ", Quoted{before}, "?");
-                fixes.push_back({"Insert the missing `;`", {{{joins.front(), joins.front()}, ";"}}, true});
-            }
-        }
-        fixes.push_back(std::move(blanks));
-        addWhole(found_.ofWords, {"joined-words", Severity::warning, word.range, std::move(message), false, std::move(fixes)});
-    }
-
-    bool joinsNothing(std::size_t begin, std::size_t end) const {
-        return text_.substr(begin, end - begin).find_first_not_of('\r') == std::string_view::npos;
     }
 
     // The text's and the words' findings merged into the pass's, in the order of their starts
@@ -530,6 +565,7 @@ private:
         std::size_t start;
     };
     std::optional<OpenLiteral> openLiteral_;  // in the last word looked at for traps
+    WordTraps traps_;                         // of the word looked at
 };
 
 }  // namespace
@@ -561,6 +597,12 @@ Diagnostic Analysis::diagnosticOf(const Finding& finding) const {
                 made.message = messageOf(std::to_string(finding.detail), " words have no effect: only print and exit do anything");
             }
             made.fixes.push_back(removal(finding.detail == 1 ? "Remove the word" : "Remove the words", finding.range));
+            break;
+        case Finding::Recipe::ofWord:
+            describeWordTrap(*this, finding.detail, made);
+            break;
+        case Finding::Recipe::carriageReturns:
+            describeCarriageReturns(*this, finding.detail, made);
             break;
         case Finding::Recipe::endsWithoutValue:
             made.message = messageOf(bytesIn(text, finding.range), " ends its statement without a value, so it does nothing");
@@ -642,9 +684,11 @@ std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<b
         return after != taken.begin() && edit.range.begin < std::prev(after)->second.range.end;
     };
     for (const Finding& finding : analysis.findings) {
-        // Only a diagnostic made whole when found has a fix evident enough to prefer.
-        if (finding.recipe != Finding::Recipe::whole || (wanted && !wanted(finding.code))) continue;
-        for (const Fix& fix : analysis.wholeDiagnostics[finding.detail].fixes) {
+        // Only the traps of the text and of words have fixes evident enough to prefer.
+        const bool mayHavePreferred = finding.recipe == Finding::Recipe::whole || finding.recipe == Finding::Recipe::ofWord ||
+                                      finding.recipe == Finding::Recipe::carriageReturns;
+        if (!mayHavePreferred || (wanted && !wanted(finding.code))) continue;
+        for (const Fix& fix : analysis.diagnosticOf(finding).fixes) {
             if (!fix.preferred || std::any_of(fix.edits.begin(), fix.edits.end(), overlaps)) continue;
             for (const Edit& edit : fix.edits) taken.emplace(edit.range.begin, edit);
         }

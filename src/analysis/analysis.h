@@ -105,6 +105,8 @@ struct Finding {
         whole,             // made when found: the index in Analysis::wholeDiagnostics
         inertRun,          // words of no effect: how many
         endsWithoutValue,  // a print or exit at its statement's end: the keyword is the range
+        ofWord,            // a trap inside a word: the word's index
+        carriageReturns,   // how many; the first is the range
         operandOfPrint,    // of the operand that is the range
         operandOfExit,
     };
@@ -151,6 +153,8 @@ struct Analysis {
     std::vector<Diagnostic> wholeDiagnostics;  // the few made when found (Finding::Recipe::whole)
     std::vector<Effect> effects;          // what the run does, in order
     std::optional<int> exitStatus;        // the status of the exit that ends the run, if any
+    // Where the run ends: after the operand of that exit, or past the text.
+    std::size_t reachableEnd = static_cast<std::size_t>(-1);
 
     // The bytes of the words that line feeds cut, in the order of their places.
     struct CutWord {
