@@ -309,7 +309,7 @@ public:
 
     void run() {
         analysis_.text = text_;
-        reserveForWords();
+        reserveLists();
         nextTab_ = nextQuote_ = firstSplitByte(text_, TextForm::fileContents);
         split(text_, TextForm::fileContents, *this);
         findTextTraps();
@@ -337,14 +337,19 @@ public:
 private:
     enum class Pending { nothing, print, exit };
 
-    // Room for the words and statements of most texts, made once: growing the lists would
-    // fault in twice the memory, and fresh memory is what costs most here. Room that a text
-    // does not fill is never touched.
-    void reserveForWords() {
-        analysis_.words.reserve(text_.size() / 4 + 16);
-        analysis_.statements.reserve(text_.size() / 16 + 16);
-        adviseHugePages(analysis_.words.data(), analysis_.words.capacity() * sizeof(AnalysedWord));
-        adviseHugePages(analysis_.statements.data(), analysis_.statements.capacity() * sizeof(AnalysedStatement));
+    // Room for the words, statements, findings and effects of most texts, made once: growing
+    // the lists would fault in twice the memory, and fresh memory is what costs most here.
+    // Room that a text does not fill is never touched.
+    void reserveLists() {
+        reserveLarge(analysis_.words, text_.size() / 4);
+        reserveLarge(analysis_.statements, text_.size() / 16);
+        reserveLarge(analysis_.findings, text_.size() / 16);
+        reserveLarge(analysis_.effects, text_.size() / 16);
+    }
+    template <class Item>
+    static void reserveLarge(std::vector<Item>& list, std::size_t count) {
+        list.reserve(count + 16);
+        adviseHugePages(list.data(), list.capacity() * sizeof(Item));
     }
 
     // Stores the word; a reachable one is followed as the run follows it, and looked into for
@@ -574,6 +579,18 @@ Analysis analyse(std::string_view fileContents) {
     Analysis analysis;
     Analyser(fileContents, analysis).run();
     return analysis;
+}
+
+void analyse(std::string_view fileContents, Analysis& analysis) {
+    analysis.words.clear();
+    analysis.statements.clear();
+    analysis.findings.clear();
+    analysis.wholeDiagnostics.clear();
+    analysis.effects.clear();
+    analysis.exitStatus.reset();
+    analysis.reachableEnd = static_cast<std::size_t>(-1);
+    analysis.cutWords.clear();
+    Analyser(fileContents, analysis).run();
 }
 
 std::string_view Analysis::bytesOf(const AnalysedWord& word) const {

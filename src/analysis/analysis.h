@@ -169,6 +169,10 @@ struct Analysis {
 // `fileContents`.
 Analysis analyse(std::string_view fileContents);
 
+// The same, made in `analysis` in place of what it held: the memory of its lists is used
+// again, which spares a server the cost of fresh memory at each change of a large document.
+void analyse(std::string_view fileContents, Analysis& analysis);
+
 // What an editor shows after an effect's operand: "→ " and the text printed or the error line
 // (long ones shortened), or the status the shell sees an exit end with.
 std::string hintOf(const Effect& effect);

@@ -149,6 +149,14 @@ std::string hiddenBytesOf(std::string_view uri, std::string_view text) {
 LanguageServer::Document::Document(std::string contents)
     : text(std::move(contents)), analysis(analyse(text)), lines(text, LineEnds::any) {}
 
+// Analysed in the old analysis's memory: fresh memory for a large document costs more than
+// the analysis itself.
+void LanguageServer::Document::replaceText(std::string contents) {
+    text = std::move(contents);
+    analyse(text, analysis);
+    lines = LineIndex(text, LineEnds::any);
+}
+
 std::vector<json> LanguageServer::handle(const std::string& body) {
     // Values nested too deep are dropped as they are read, and noted: in the id, or elsewhere.
     std::string member;  // the member of the message being read
@@ -284,9 +292,11 @@ json LanguageServer::initialize(const json& params) {
 // A document's new text; what the file on disk hides stays as the opening found it.
 std::vector<json> LanguageServer::open(const std::string& uri, std::string text) {
     std::unique_ptr<Document>& document = documents_[uri];
-    std::string hidden = document ? std::move(document->hiddenBytes) : std::string();
-    document = std::make_unique<Document>(std::move(text));
-    document->hiddenBytes = std::move(hidden);
+    if (document) {
+        document->replaceText(std::move(text));
+    } else {
+        document = std::make_unique<Document>(std::move(text));
+    }
     return {publish(uri)};
 }
 

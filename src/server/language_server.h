@@ -45,6 +45,7 @@ private:
         // mark), told of when the document opened.
         std::string hiddenBytes;
         Document(std::string contents);
+        void replaceText(std::string contents);
     };
 
     enum class Stage { starting, running, shutDown };

@@ -189,6 +189,34 @@ TEST(Analysis, WordsCarryTheirPlacesAndRoles) {
     EXPECT_EQ(analysis.exitStatus, std::nullopt);  // 0x1f is a decimal: exit fails
 }
 
+// An analysis made again in the memory of another holds nothing of it: each text analysed in
+// the place of the one before is what a fresh analysis of it gives.
+TEST(Analysis, MadeInThePlaceOfAnotherIsAFreshOne) {
+    const std::vector<std::string> texts = {"exit 3; print 1;", "\xEF\xBB\xBFprint 5abc\r\n\"open", "", "print\t6; x y\nz;",
+                                            "print 1;\r\n;print 7\r\nprint 8;", "exit 300; \"a\nb\""};
+    Analysis reused;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        analyse(text, reused);
+        const Analysis fresh = analyse(text);
+        const auto shown = [](const Analysis& analysis) {
+            std::string all;
+            for (const AnalysedWord& word : analysis.words) {
+                all += std::string(analysis.bytesOf(word)) + " " + std::to_string(word.range.begin) + " " +
+                       std::to_string(static_cast<int>(word.role)) + (word.reachable ? " r\n" : " u\n");
+            }
+            for (const AnalysedStatement& statement : analysis.statements) all += "s " + std::to_string(statement.range.end) + "\n";
+            for (const Diagnostic& diagnostic : analysis.diagnostics()) {
+                all += std::string(diagnostic.code) + " " + diagnostic.message + " " + std::to_string(diagnostic.fixes.size()) + "\n";
+            }
+            for (const Effect& effect : analysis.effects) all += "e " + effect.line + " " + std::to_string(effect.status) + "\n";
+            all += std::to_string(analysis.exitStatus.value_or(-1)) + " " + std::to_string(analysis.reachableEnd);
+            return all;
+        };
+        EXPECT_EQ(shown(reused), shown(fresh));
+    }
+}
+
 // Every program of the suite: the analysis's tokens are the run's, and what it predicts the
 // run writes, error lines and printed values in order, and the status, is what the run does.
 std::vector<std::filesystem::path> suitePrograms() {
