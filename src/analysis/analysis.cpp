@@ -535,22 +535,23 @@ private:
         others.reserve(found_.ofTheText.size() + found_.ofWords.size());
         std::merge(found_.ofTheText.begin(), found_.ofTheText.end(), found_.ofWords.begin(), found_.ofWords.end(),
                    std::back_inserter(others), byBegin);
-        if (others.empty()) return;
-        std::vector<Finding> pass = std::move(analysis_.findings);
         // Before the others that start with it come the run's, not the runs of no effect.
         const auto comesFirst = [](const Finding& fromOthers, const Finding& fromPass) {
             if (fromOthers.range.begin != fromPass.range.begin) return fromOthers.range.begin < fromPass.range.begin;
             return fromPass.recipe == Finding::Recipe::inertRun;
         };
-        std::vector<Finding>& gathered = analysis_.findings;
-        gathered.clear();
-        gathered.reserve(pass.size() + others.size());
-        auto next = pass.begin();
-        for (const Finding& other : others) {
-            while (next != pass.end() && !comesFirst(other, *next)) gathered.push_back(*next++);
-            gathered.push_back(other);
+        // Merged in place from the back, into room the list mostly has already.
+        std::vector<Finding>& all = analysis_.findings;
+        std::size_t fromPass = all.size();
+        std::size_t fromOthers = others.size();
+        all.resize(all.size() + others.size());
+        for (std::size_t to = all.size(); fromOthers > 0;) {
+            if (fromPass > 0 && comesFirst(others[fromOthers - 1], all[fromPass - 1])) {
+                all[--to] = all[--fromPass];
+            } else {
+                all[--to] = others[--fromOthers];
+            }
         }
-        gathered.insert(gathered.end(), next, pass.end());
     }
 
     std::string_view text_;
