@@ -102,18 +102,20 @@ struct Diagnostic {
 struct Finding {
     // How the rest is made, and what `detail` holds for it.
     enum class Recipe : std::uint8_t {
-        whole,             // made when found: the index in Analysis::wholeDiagnostics
         inertRun,          // words of no effect: how many
         endsWithoutValue,  // a print or exit at its statement's end: the keyword is the range
-        ofWord,            // a trap inside a word: the word's index
-        carriageReturns,   // how many; the first is the range
         operandOfPrint,    // of the operand that is the range
         operandOfExit,
+        wordTrap,          // a trap inside a word: the word's index
+        carriageReturns,   // how many; the first is the range
+        byteOrderMark,     // the range
+        unreachable,       // the words after an exit's operand: the operand's index
+        openLiteral,       // a literal that runs from the range's start to the end
     };
 
     std::string_view code;  // static
     Severity severity = Severity::warning;
-    Recipe recipe = Recipe::whole;
+    Recipe recipe = Recipe::inertRun;
     bool unnecessary = false;  // code that does nothing (an editor may fade it)
     ByteRange range;
     std::size_t detail = 0;
@@ -150,7 +152,6 @@ struct Analysis {
     std::vector<Diagnostic> diagnostics() const;
 
     std::vector<Finding> findings;        // in the order of their ranges
-    std::vector<Diagnostic> wholeDiagnostics;  // the few made when found (Finding::Recipe::whole)
     std::vector<Effect> effects;          // what the run does, in order
     std::optional<int> exitStatus;        // the status of the exit that ends the run, if any
     // Where the run ends: after the operand of that exit, or past the text.
