@@ -138,24 +138,23 @@ struct Analysis {
     Analysis(const Analysis&) = delete;
     Analysis& operator=(const Analysis&) = delete;
 
+    std::string_view text;  // the text analysed
+    std::vector<AnalysedWord> words;
+    std::vector<AnalysedStatement> statements;
+    std::vector<Finding> findings;  // in the order of their ranges
+    std::vector<Effect> effects;    // what the run does, in order
+    std::optional<int> exitStatus;  // the status of the exit that ends the run, if any
+    // Where the run ends: after the operand of that exit, or past the text.
+    std::size_t reachableEnd = static_cast<std::size_t>(-1);
+
     // A word as the run sees it, without the line feeds it drops.
     std::string_view bytesOf(const AnalysedWord& word) const;
     // A word's token as the run classifies it; its literal is a view of bytesOf(word).
     TokenView tokenOf(const AnalysedWord& word) const;
-
-    std::string_view text;  // the text analysed
-    std::vector<AnalysedWord> words;
-    std::vector<AnalysedStatement> statements;
     // The diagnostic of a finding of this analysis, message and fixes made now.
     Diagnostic diagnosticOf(const Finding& finding) const;
     // Every finding's diagnostic, in order.
     std::vector<Diagnostic> diagnostics() const;
-
-    std::vector<Finding> findings;        // in the order of their ranges
-    std::vector<Effect> effects;          // what the run does, in order
-    std::optional<int> exitStatus;        // the status of the exit that ends the run, if any
-    // Where the run ends: after the operand of that exit, or past the text.
-    std::size_t reachableEnd = static_cast<std::size_t>(-1);
 
     // The bytes of the words that line feeds cut, in the order of their places.
     struct CutWord {
