@@ -189,6 +189,26 @@ TEST(Analysis, WordsCarryTheirPlacesAndRoles) {
     EXPECT_EQ(analysis.exitStatus, std::nullopt);  // 0x1f is a decimal: exit fails
 }
 
+// The messages are made from a word's place: its bytes must be those of its place without the
+// line feeds, cut or not, whatever backslashes, literals and line ends the text holds.
+TEST(Analysis, AWordsBytesAreThoseOfItsPlaceWithoutLineFeeds) {
+    const std::vector<std::string> parts = {"a", "\n", "\r", "\"", "\\", " ", ";", "\t", "print", "5", "\n\n", "\\\n"};
+    std::mt19937 random(11);
+    std::size_t cut = 0;
+    for (int trial = 0; trial < 5000; ++trial) {
+        std::string text = trial % 9 == 0 ? "#!x\n" : "";
+        for (int i = 0, count = static_cast<int>(random() % 16); i < count; ++i) text += parts[random() % parts.size()];
+        const Analysis analysis = analyse(text);
+        for (const AnalysedWord& word : analysis.words) {
+            std::string raw = text.substr(word.range.begin, word.range.end - word.range.begin);
+            std::erase(raw, '\n');
+            ASSERT_EQ(analysis.bytesOf(word), raw) << ::testing::PrintToString(text);
+            cut += word.cut ? 1 : 0;
+        }
+    }
+    EXPECT_GT(cut, 0u);  // the texts do cut words
+}
+
 // An analysis made again in the memory of another holds nothing of it: each text analysed in
 // the place of the one before is what a fresh analysis of it gives.
 TEST(Analysis, MadeInThePlaceOfAnotherIsAFreshOne) {
