@@ -289,17 +289,6 @@ json LanguageServer::initialize(const json& params) {
             {"serverInfo", {{"name", "vorn-ls"}, {"version", VORN_VERSION}}}};
 }
 
-// A document's new text; what the file on disk hides stays as the opening found it.
-std::vector<json> LanguageServer::open(const std::string& uri, std::string text) {
-    std::unique_ptr<Document>& document = documents_[uri];
-    if (document) {
-        document->replaceText(std::move(text));
-    } else {
-        document = std::make_unique<Document>(std::move(text));
-    }
-    return {publish(uri)};
-}
-
 // Settings: the codes not to report, as initializationOptions or the "vorn" section of
 // workspace settings give them: {"disable": ["code", ...]}.
 std::vector<json> LanguageServer::configure(const json& settings) {
@@ -347,7 +336,9 @@ std::vector<json> LanguageServer::change(const json& params) {
         text.replace(begin, end - begin, replacement);
         textIndexed = false;
     }
-    return open(uri, std::move(text));
+    // What the file on disk hides stays as the opening found it.
+    found->second->replaceText(std::move(text));
+    return {publish(uri)};
 }
 
 json LanguageServer::rangeOf(PositionCursor& cursor, ByteRange range) const {

@@ -54,7 +54,6 @@ private:
     std::vector<nlohmann::json> request(const std::string& method, const nlohmann::json& id, const nlohmann::json& params);
     std::vector<nlohmann::json> notice(const std::string& method, const nlohmann::json& params);
     nlohmann::json initialize(const nlohmann::json& params);
-    std::vector<nlohmann::json> open(const std::string& uri, std::string text);
     std::vector<nlohmann::json> change(const nlohmann::json& params);
     nlohmann::json publish(const std::string& uri) const;
     nlohmann::json hover(const nlohmann::json& params) const;
