@@ -20,17 +20,6 @@ namespace vorn {
 
 namespace {
 
-// Findings by who finds them. Among those that start together, the run's come first, then the
-// text's, the words', and last the runs of words of no effect. The run's and the runs of no
-// effect are of different words, so they never start together: they share one list, in the
-// order of their starts as the pass finds them, the analysis's own.
-struct Findings {
-    std::vector<Finding>& ofTheRun;
-    std::vector<Finding>& inertRuns;
-    std::vector<Finding> ofTheText;
-    std::vector<Finding> ofWords;
-};
-
 // One pass of the splitter: each word is stored and followed as the interpreter follows it
 // (the word after a print or exit is its operand, whatever it is; a print or exit that ends
 // its statement does nothing), and the few words that can hold a trap are scanned while at
@@ -39,7 +28,7 @@ struct Findings {
 class Analyser {
 public:
     Analyser(std::string_view text, Analysis& analysis)
-        : text_(text), analysis_(analysis), found_{analysis.findings, analysis.findings, {}, {}} {}
+        : text_(text), analysis_(analysis) {}
 
     void run() {
         analysis_.text = text_;
@@ -75,13 +64,13 @@ private:
     // the lists would fault in twice the memory, and fresh memory is what costs most here.
     // Room that a text does not fill is never touched.
     void reserveLists() {
-        reserveLarge(analysis_.words, text_.size() / 4);
-        reserveLarge(analysis_.statements, text_.size() / 16);
-        reserveLarge(analysis_.findings, text_.size() / 16);
-        reserveLarge(analysis_.effects, text_.size() / 16);
+        reserveRoom(analysis_.words, text_.size() / 4);
+        reserveRoom(analysis_.statements, text_.size() / 16);
+        reserveRoom(analysis_.findings, text_.size() / 16);
+        reserveRoom(analysis_.effects, text_.size() / 16);
     }
     template <class Item>
-    static void reserveLarge(std::vector<Item>& list, std::size_t count) {
+    static void reserveRoom(std::vector<Item>& list, std::size_t count) {
         list.reserve(count + 16);
         adviseHugePages(list.data(), list.capacity() * sizeof(Item));
     }
@@ -118,7 +107,7 @@ private:
             const Pending taken = std::exchange(pending_, Pending::nothing);
             if (takeOperand(taken, index, bytes, classifyWord(bytes))) {
                 ended_ = true;
-                reachableEnd_ = analysis_.reachableEnd = range.end;
+                analysis_.reachableEnd = range.end;
             }
         } else if (isStatementWord(event, canReadAhead)) {
             word.role = WordRole::statement;
@@ -138,7 +127,7 @@ private:
         statementOpen_ = false;
         if (pending_ == Pending::nothing) return;
         pending_ = Pending::nothing;
-        found_.ofTheRun.push_back({"missing-value", Severity::warning, Finding::Recipe::endsWithoutValue, false,
+        analysis_.findings.push_back({"missing-value", Severity::warning, Finding::Recipe::endsWithoutValue, false,
                                    analysis_.words[keywordWord_].range, 0});
     }
 
@@ -147,7 +136,7 @@ private:
         if (!inertOpen_) return;
         inertOpen_ = false;
         const std::vector<AnalysedWord>& words = analysis_.words;
-        found_.inertRuns.push_back({"no-effect", Severity::hint, Finding::Recipe::inertRun, true,
+        analysis_.findings.push_back({"no-effect", Severity::hint, Finding::Recipe::inertRun, true,
                                     {words[inertStart_].range.begin, words[end - 1].range.end}, end - inertStart_});
     }
 
@@ -159,7 +148,7 @@ private:
         const keywords statement = pending == Pending::print ? PRINT : EXIT;
         const Finding::Recipe recipe = statement == PRINT ? Finding::Recipe::operandOfPrint : Finding::Recipe::operandOfExit;
         const auto note = [&](std::string_view code, Severity severity) {
-            found_.ofTheRun.push_back({code, severity, recipe, false, range, 0});
+            analysis_.findings.push_back({code, severity, recipe, false, range, 0});
         };
         char scratch[32];
         const OperandOutcome outcome = vorn::takeOperand(statement, token, scratch);
@@ -186,7 +175,7 @@ private:
         const std::vector<AnalysedWord>& words = analysis_.words;
         const std::size_t operand = analysis_.effects.back().word;
         if (operand + 1 == words.size()) return;
-        found_.ofTheRun.push_back({"unreachable", Severity::hint, Finding::Recipe::unreachable, true,
+        analysis_.findings.push_back({"unreachable", Severity::hint, Finding::Recipe::unreachable, true,
                                    {words[operand + 1].range.begin, words.back().range.end}, operand});
     }
 
@@ -198,13 +187,13 @@ private:
         // At the file's start, or right after a "#!" line: either way the first word holds it.
         const std::size_t mark = text_.starts_with(byteOrderMark) ? 0 : first;
         if (text_.substr(mark).starts_with(byteOrderMark)) {
-            found_.ofTheText.push_back({"byte-order-mark", Severity::warning, Finding::Recipe::byteOrderMark, false, {mark, mark + 3}, 0});
+            textFindings_.push_back({"byte-order-mark", Severity::warning, Finding::Recipe::byteOrderMark, false, {mark, mark + 3}, 0});
         }
-        const std::string_view scanned = text_.substr(first, std::min(text_.size(), reachableEnd_) - first);
+        const std::string_view scanned = text_.substr(first, std::min(text_.size(), analysis_.reachableEnd) - first);
         const auto returns = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
         if (returns != 0) {
             const std::size_t firstReturn = first + scanned.find('\r');
-            found_.ofTheText.push_back({"carriage-return", Severity::warning, Finding::Recipe::carriageReturns, false,
+            textFindings_.push_back({"carriage-return", Severity::warning, Finding::Recipe::carriageReturns, false,
                                         {firstReturn, firstReturn + 1}, returns});
         }
     }
@@ -228,7 +217,7 @@ private:
         const ByteRange range = analysis_.words[index].range;
         scanWord(text_, range, traps_);
         const auto note = [&](std::string_view code, ByteRange at) {
-            found_.ofWords.push_back({code, Severity::warning, Finding::Recipe::wordTrap, false, at, index});
+            wordFindings_.push_back({code, Severity::warning, Finding::Recipe::wordTrap, false, at, index});
         };
         for (const std::size_t at : traps_.lineBreaks) note("literal-line-break", {at, at + 1});
         if (!traps_.joins.empty()) note("joined-words", range);
@@ -237,18 +226,18 @@ private:
     }
 
     void noteUnterminated(std::size_t literalStart) {
-        found_.ofWords.push_back({"unterminated-literal", Severity::warning, Finding::Recipe::openLiteral, false,
+        wordFindings_.push_back({"unterminated-literal", Severity::warning, Finding::Recipe::openLiteral, false,
                                   {literalStart, text_.size()}, 0});
     }
 
     // The text's and the words' findings merged into the pass's, in the order of their starts
-    // and among equals in the order of Findings. The words' alone may be out of order.
+    // and among equals as the lists' comment says. The words' alone may be out of order.
     void gatherFindings() {
         const auto byBegin = [](const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; };
-        std::stable_sort(found_.ofWords.begin(), found_.ofWords.end(), byBegin);
+        std::stable_sort(wordFindings_.begin(), wordFindings_.end(), byBegin);
         std::vector<Finding> others;
-        others.reserve(found_.ofTheText.size() + found_.ofWords.size());
-        std::merge(found_.ofTheText.begin(), found_.ofTheText.end(), found_.ofWords.begin(), found_.ofWords.end(),
+        others.reserve(textFindings_.size() + wordFindings_.size());
+        std::merge(textFindings_.begin(), textFindings_.end(), wordFindings_.begin(), wordFindings_.end(),
                    std::back_inserter(others), byBegin);
         // Before the others that start with it come the run's, not the runs of no effect.
         const auto comesFirst = [](const Finding& fromOthers, const Finding& fromPass) {
@@ -271,14 +260,19 @@ private:
 
     std::string_view text_;
     Analysis& analysis_;
-    Findings found_;
+    // Findings go to the analysis's list as the pass finds them, in the order of their starts:
+    // those of the run, and the runs of words of no effect, which never start together, since
+    // they are of different words. The text's and the words' are merged into it at the end:
+    // among findings that start together, the run's come first, then the text's, the words',
+    // and last the runs of no effect.
+    std::vector<Finding> textFindings_;
+    std::vector<Finding> wordFindings_;
     bool statementOpen_ = false;
     Pending pending_ = Pending::nothing;
     std::size_t keywordWord_ = 0;     // the print or exit pending, or the one that ended the run
     bool inertOpen_ = false;
     std::size_t inertStart_ = 0;      // the first word of the open run of words of no effect
     bool ended_ = false;              // an exit ended the run: the words after it only stored
-    std::size_t reachableEnd_ = static_cast<std::size_t>(-1);
     std::size_t nextTab_ = 0;    // the first tab from the word looked at on
     std::size_t nextQuote_ = 0;  // the first quote from there on
     struct OpenLiteral {
