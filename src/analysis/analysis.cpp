@@ -128,7 +128,7 @@ private:
         if (pending_ == Pending::nothing) return;
         pending_ = Pending::nothing;
         analysis_.findings.push_back({"missing-value", Severity::warning, Finding::Recipe::endsWithoutValue, false,
-                                   analysis_.words[keywordWord_].range, 0});
+                                      analysis_.words[keywordWord_].range, 0});
     }
 
     // The run of words of no effect that is open, if one is, ends before the word at `end`.
@@ -137,9 +137,8 @@ private:
         inertOpen_ = false;
         const std::vector<AnalysedWord>& words = analysis_.words;
         analysis_.findings.push_back({"no-effect", Severity::hint, Finding::Recipe::inertRun, true,
-                                    {words[inertStart_].range.begin, words[end - 1].range.end}, end - inertStart_});
+                                      {words[inertStart_].range.begin, words[end - 1].range.end}, end - inertStart_});
     }
-
 
     // The operand at `index` of a pending print or exit, taken by the rule the run follows;
     // answers whether the run ends there.
@@ -176,9 +175,8 @@ private:
         const std::size_t operand = analysis_.effects.back().word;
         if (operand + 1 == words.size()) return;
         analysis_.findings.push_back({"unreachable", Severity::hint, Finding::Recipe::unreachable, true,
-                                   {words[operand + 1].range.begin, words.back().range.end}, operand});
+                                      {words[operand + 1].range.begin, words.back().range.end}, operand});
     }
-
 
     // Traps of the text as a whole: a byte-order mark, carriage returns.
     void findTextTraps() {
@@ -194,7 +192,7 @@ private:
         if (returns != 0) {
             const std::size_t firstReturn = first + scanned.find('\r');
             textFindings_.push_back({"carriage-return", Severity::warning, Finding::Recipe::carriageReturns, false,
-                                        {firstReturn, firstReturn + 1}, returns});
+                                     {firstReturn, firstReturn + 1}, returns});
         }
     }
 
@@ -227,7 +225,7 @@ private:
 
     void noteUnterminated(std::size_t literalStart) {
         wordFindings_.push_back({"unterminated-literal", Severity::warning, Finding::Recipe::openLiteral, false,
-                                  {literalStart, text_.size()}, 0});
+                                 {literalStart, text_.size()}, 0});
     }
 
     // The text's and the words' findings merged into the pass's, in the order of their starts
@@ -269,12 +267,12 @@ private:
     std::vector<Finding> wordFindings_;
     bool statementOpen_ = false;
     Pending pending_ = Pending::nothing;
-    std::size_t keywordWord_ = 0;     // the print or exit pending, or the one that ended the run
+    std::size_t keywordWord_ = 0;  // the print or exit pending
     bool inertOpen_ = false;
-    std::size_t inertStart_ = 0;      // the first word of the open run of words of no effect
-    bool ended_ = false;              // an exit ended the run: the words after it only stored
-    std::size_t nextTab_ = 0;    // the first tab from the word looked at on
-    std::size_t nextQuote_ = 0;  // the first quote from there on
+    std::size_t inertStart_ = 0;  // the first word of the open run of words of no effect
+    bool ended_ = false;          // an exit ended the run: the words after it are only stored
+    std::size_t nextTab_ = 0;     // the first tab from the word looked at on
+    std::size_t nextQuote_ = 0;   // the first quote from there on
     struct OpenLiteral {
         std::size_t word;
         std::size_t start;
