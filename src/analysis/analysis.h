@@ -153,6 +153,8 @@ struct Analysis {
     TokenView tokenOf(const AnalysedWord& word) const;
     // The diagnostic of a finding of this analysis, message and fixes made now.
     Diagnostic diagnosticOf(const Finding& finding) const;
+    // Its message alone, which costs no more than the words it names.
+    std::string messageOf(const Finding& finding) const;
     // Every finding's diagnostic, in order.
     std::vector<Diagnostic> diagnostics() const;
 

@@ -213,11 +213,13 @@ std::optional<Fix> lineEndsToLineFeeds(std::string_view text, std::size_t from, 
     return fix;
 }
 
-// The message and fix of the carriage returns, `count` of them, the first at the finding's start.
-void describeCarriageReturns(const Analysis& analysis, std::size_t count, Diagnostic& diagnostic) {
+// The message of the carriage returns, `count` of them, the first at the finding's start, and
+// with `withFix` their fix.
+void describeCarriageReturns(const Analysis& analysis, std::size_t count, bool withFix, Diagnostic& diagnostic) {
     diagnostic.message = messageOf(std::to_string(count), count == 1 ? " carriage return is" : " carriage returns are",
                                    " in words (CRLF line ends?): a carriage return is a byte like a letter, so ",
                                    whatReturnsMake(analysis, diagnostic.range.begin));
+    if (!withFix) return;
     const std::size_t from = firstSplitByte(analysis.text, TextForm::fileContents);
     const std::size_t to = std::min(analysis.text.size(), analysis.reachableEnd);
     if (std::optional<Fix> fix = lineEndsToLineFeeds(analysis.text, from, to)) diagnostic.fixes.push_back(std::move(*fix));
@@ -240,9 +242,10 @@ void describeUnreachable(const Analysis& analysis, std::size_t operand, Diagnost
     diagnostic.fixes.push_back(removal("Remove the code that never runs", diagnostic.range));
 }
 
-}  // namespace
-
-Diagnostic Analysis::diagnosticOf(const Finding& finding) const {
+// The diagnostic of `finding`; without `withFixes`, the fix of the carriage returns, which takes
+// a scan of the whole text, is left out (the others cost no more than their word).
+Diagnostic made(const Analysis& analysis, const Finding& finding, bool withFixes) {
+    const std::string_view text = analysis.text;
     Diagnostic made{finding.code, finding.severity, finding.range, {}, finding.unnecessary, {}};
     switch (finding.recipe) {
         case Finding::Recipe::inertRun:
@@ -254,10 +257,10 @@ Diagnostic Analysis::diagnosticOf(const Finding& finding) const {
             made.fixes.push_back(removal(finding.detail == 1 ? "Remove the word" : "Remove the words", finding.range));
             break;
         case Finding::Recipe::wordTrap:
-            describeWordTrap(*this, finding.detail, made);
+            describeWordTrap(analysis, finding.detail, made);
             break;
         case Finding::Recipe::carriageReturns:
-            describeCarriageReturns(*this, finding.detail, made);
+            describeCarriageReturns(analysis, finding.detail, withFixes, made);
             break;
         case Finding::Recipe::endsWithoutValue:
             made.message = messageOf(bytesIn(text, finding.range), " ends its statement without a value, so it does nothing");
@@ -268,10 +271,10 @@ Diagnostic Analysis::diagnosticOf(const Finding& finding) const {
                                           finding.range);
             break;
         case Finding::Recipe::byteOrderMark:
-            describeByteOrderMark(*this, made);
+            describeByteOrderMark(analysis, made);
             break;
         case Finding::Recipe::unreachable:
-            describeUnreachable(*this, finding.detail, made);
+            describeUnreachable(analysis, finding.detail, made);
             break;
         case Finding::Recipe::openLiteral: {
             const std::size_t start = finding.range.begin;
@@ -283,6 +286,12 @@ Diagnostic Analysis::diagnosticOf(const Finding& finding) const {
     }
     return made;
 }
+
+}  // namespace
+
+Diagnostic Analysis::diagnosticOf(const Finding& finding) const { return made(*this, finding, true); }
+
+std::string Analysis::messageOf(const Finding& finding) const { return made(*this, finding, false).message; }
 
 std::vector<Diagnostic> Analysis::diagnostics() const {
     std::vector<Diagnostic> made;

@@ -362,7 +362,7 @@ json LanguageServer::diagnosticJson(PositionCursor& cursor, const Diagnostic& di
 
 json LanguageServer::publish(const std::string& uri) const {
     const Document& document = *documents_.at(uri);
-    // Only those that go out are made whole.
+    // Only the messages of those that go out are made: fixes wait for a code action.
     std::vector<const Finding*> found;
     for (const Finding& finding : document.analysis.findings) {
         if (enabled(finding.code)) found.push_back(&finding);
@@ -374,7 +374,9 @@ json LanguageServer::publish(const std::string& uri) const {
         diagnostics.push_back(diagnosticJson(cursor, Diagnostic{"hidden-bytes", Severity::warning, {0, 0}, document.hiddenBytes, false, {}}));
     }
     for (std::size_t i = 0; i < found.size() && i < maxDiagnostics; ++i) {
-        diagnostics.push_back(diagnosticJson(cursor, document.analysis.diagnosticOf(*found[i])));
+        const Finding& finding = *found[i];
+        const Diagnostic shown{finding.code, finding.severity, finding.range, document.analysis.messageOf(finding), finding.unnecessary, {}};
+        diagnostics.push_back(diagnosticJson(cursor, shown));
     }
     if (found.size() > maxDiagnostics) {
         const std::size_t more = found.size() - maxDiagnostics;

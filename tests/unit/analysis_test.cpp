@@ -124,7 +124,8 @@ const std::vector<DiagnosticCase> diagnosticCases = {
 TEST(Analysis, RaisesEachDiagnosticExactlyWhereItApplies) {
     for (const DiagnosticCase& row : diagnosticCases) {
         SCOPED_TRACE(row.name);
-        const std::vector<Diagnostic> diagnostics = analyse(row.text).diagnostics();
+        const Analysis analysis = analyse(row.text);
+        const std::vector<Diagnostic> diagnostics = analysis.diagnostics();
         std::string seen;
         for (const Diagnostic& d : diagnostics) {
             seen += std::string(d.code) + " [" + std::to_string(d.range.begin) + ", " + std::to_string(d.range.end) + ") " + d.message + "\n";
@@ -139,6 +140,7 @@ TEST(Analysis, RaisesEachDiagnosticExactlyWhereItApplies) {
             EXPECT_EQ(got.severity, row.diagnostics[i].severity);
             EXPECT_EQ(got.range, row.diagnostics[i].range);
             EXPECT_FALSE(got.message.empty());
+            EXPECT_EQ(analysis.messageOf(analysis.findings[i]), got.message);
             EXPECT_EQ(got.unnecessary, got.code == "no-effect" || got.code == "unreachable");
         }
     }
