@@ -219,7 +219,11 @@ private:
         };
         for (const std::size_t at : traps_.lineBreaks) note("literal-line-break", {at, at + 1});
         if (!traps_.joins.empty()) note("joined-words", range);
-        if (!traps_.tabs.empty()) note("tab-in-word", {traps_.tabs.front(), traps_.tabs.front() + 1});
+        if (!traps_.tabs.empty() || !traps_.shieldedTabs.empty()) {
+            const std::size_t tab = std::min(traps_.tabs.empty() ? range.end : traps_.tabs.front(),
+                                             traps_.shieldedTabs.empty() ? range.end : traps_.shieldedTabs.front());
+            note("tab-in-word", {tab, tab + 1});
+        }
         if (traps_.openLiteral) openLiteral_ = OpenLiteral{index, *traps_.openLiteral};
     }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/visible.h"
 #include "token.h"
 
 namespace vorn {
@@ -84,7 +85,9 @@ struct Edit {
 struct Fix {
     std::string_view title;   // what it does, as an editor's menu shows it: static
     std::vector<Edit> edits;
-    bool preferred = false;   // evident enough to apply unasked: vorn-check --fix, fix-all
+    // Evident enough to make unasked (vorn-check --fix, fix-all): it mends a trap whose meaning
+    // is plain, and re-analysed, the text it makes has no error or warning it did not have.
+    bool preferred = false;
 };
 
 struct Diagnostic {
@@ -182,18 +185,19 @@ std::string hintOf(const Effect& effect);
 // `text` with `edits` made: their ranges in order and not overlapping.
 std::string applyEdits(std::string_view text, const std::vector<Edit>& edits);
 
-// The edits of the preferred fix of every diagnostic whose code `wanted` accepts (all, without
-// it), in order: a fix whose edits would overlap one taken before it is left for a later pass.
+// The edits of one pass of the evident fixes of the diagnostics whose code `wanted` accepts
+// (all, without it), in order: each fix evident alone (it is preferred), none overlapping one
+// taken before it, and together bringing no error or warning that the text did not have.
 std::vector<Edit> preferredEdits(const Analysis& analysis,
                                  const std::function<bool(std::string_view code)>& wanted = nullptr);
+
+// `text` with every evident fix made, pass after pass until none is left: what vorn-check
+// --fix writes, and what an editor's fix-all and the playground's Fix all give.
+std::string fixedText(std::string_view text, const std::function<bool(std::string_view code)>& wanted = nullptr);
 
 // The text print writes for a value token, without the line feed; nullopt for a keyword, or a
 // value print cannot write.
 std::optional<std::string> printedValue(const TokenView& token);
-
-// A text as the tools show it: a tab as `\t`, a carriage return as `\r`, a line feed as `\n`;
-// longer than `limit` bytes, cut where a character starts and ended with "…".
-std::string shownText(std::string_view text, std::size_t limit = std::string_view::npos);
 
 // The name of a severity, as the tools print it: "error", "warning" or "hint".
 std::string_view severityName(Severity severity);

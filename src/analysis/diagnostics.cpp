@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/analysis.h"
+#include "analysis/evidence.h"
 #include "analysis/traps.h"
 #include "operand_rule.h"
 #include "parser/literal_state.h"
@@ -20,33 +21,20 @@ namespace vorn {
 
 namespace {
 
-// A piece of a message shown between backquotes, its control bytes made visible.
+// A piece of a message shown between backquotes, as the tools show text: nothing in it drives
+// a terminal, and a long one is cut, so that a message stays a few hundred bytes.
 struct Quoted {
     std::string_view text;
 };
 
-std::size_t controlBytesIn(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char byte) { return byte == '\t' || byte == '\r' || byte == '\n'; }));
-}
-
-void appendShown(std::string& to, std::string_view text) {
-    for (const char byte : text) {
-        switch (byte) {
-            case '\t': to += "\\t"; break;
-            case '\r': to += "\\r"; break;
-            case '\n': to += "\\n"; break;
-            default: to += byte; break;
-        }
-    }
-}
+constexpr std::size_t quotedCharacters = 80;
 
 std::size_t roomFor(std::string_view text) { return text.size(); }
-std::size_t roomFor(Quoted quoted) { return quoted.text.size() + controlBytesIn(quoted.text) + 2; }
+std::size_t roomFor(Quoted quoted) { return std::min(quoted.text.size(), quotedCharacters * 4) + 8; }
 void appendPiece(std::string& to, std::string_view text) { to += text; }
 void appendPiece(std::string& to, Quoted quoted) {
     to += '`';
-    appendShown(to, quoted.text);
+    to += shownText(quoted.text, quotedCharacters);
     to += '`';
 }
 
@@ -120,15 +108,34 @@ std::string operandMessage(std::string_view text, std::string_view code, keyword
     return messageOf(doing, what, ": only ", prefix, " of ", Quoted{bytes}, " is read as a number");
 }
 
+// Whether a backslash shields the byte at each of `places` (ascending) of the word at `range`,
+// as the run reads it: without its line feeds. What is put there would be shielded too.
+std::vector<bool> shieldedAt(std::string_view text, ByteRange range, const std::vector<std::size_t>& places) {
+    std::vector<bool> shielded;
+    LiteralState state;
+    std::size_t at = range.begin;
+    for (const std::size_t place : places) {
+        for (; at < place; ++at) {
+            if (text[at] != '\n') state.take(text[at]);
+        }
+        shielded.push_back(state.escaped);
+    }
+    return shielded;
+}
+
 // A word that line feeds join: when its first piece completes a print or exit and the one
 // after is a keyword, the ; that ends the statement is what is missing; a blank separates the
-// pieces in any case.
+// pieces in any case. Nothing is put where a backslash would shield it: there it would join
+// the pieces all the same.
 void describeJoinedWords(std::string_view text, const AnalysedWord& word, std::string_view bytes,
                          const std::vector<std::size_t>& joins, Diagnostic& diagnostic) {
     diagnostic.message = messageOf("a line feed does not separate words: the pieces on these lines are one word, ", Quoted{bytes});
+    const std::vector<bool> shielded = shieldedAt(text, word.range, joins);
     Fix blanks{"Separate the words with a blank", {}, false};
-    for (const std::size_t at : joins) blanks.edits.push_back({{at, at}, " "});
-    if (joins.size() == 1 && word.role == WordRole::operand) {
+    for (std::size_t i = 0; i < joins.size(); ++i) {
+        if (!shielded[i]) blanks.edits.push_back({{joins[i], joins[i]}, " "});
+    }
+    if (joins.size() == 1 && !shielded.front() && word.role == WordRole::operand) {
         const std::size_t lineFeed = text.find('\n', joins.front());
         const std::string_view before = text.substr(word.range.begin, joins.front() - word.range.begin);
         const std::string_view after = text.substr(lineFeed + 1, word.range.end - lineFeed - 1);
@@ -137,7 +144,7 @@ void describeJoinedWords(std::string_view text, const AnalysedWord& word, std::s
             diagnostic.fixes.push_back({"Insert the missing `;`", {{{joins.front(), joins.front()}, ";"}}, true});
         }
     }
-    diagnostic.fixes.push_back(std::move(blanks));
+    if (!blanks.edits.empty()) diagnostic.fixes.push_back(std::move(blanks));
 }
 
 // The message and fix of a finding in the word at `index`.
@@ -154,31 +161,18 @@ void describeWordTrap(const Analysis& analysis, std::size_t index, Diagnostic& d
         describeJoinedWords(analysis.text, word, bytes, traps.joins, diagnostic);
         return;
     }
-    // tab-in-word
+    // tab-in-word. A tab after a backslash is shielded: a blank there would be shielded too and
+    // separate nothing, while the word's bytes would change.
     diagnostic.message = messageOf("a tab does not separate words: ", Quoted{bytes}, " is one word");
+    if (traps.tabs.empty()) return;
     Fix spaces{"Change the tab to a space", {}, true};
     for (const std::size_t at : traps.tabs) spaces.edits.push_back({{at, at + 1}, " "});
     diagnostic.fixes.push_back(std::move(spaces));
 }
 
-// The index of the first word that ends after `offset`, searched from `from` on: in steps that
-// double, then halving, since what is looked for is mostly near.
-std::size_t wordEndingAfter(const std::vector<AnalysedWord>& words, std::size_t offset, std::size_t from) {
-    std::size_t step = 1;
-    std::size_t below = from;  // every word before it ends at or before `offset`
-    while (below + step < words.size() && words[below + step - 1].range.end <= offset) {
-        below += step;
-        step *= 2;
-    }
-    const auto first = words.begin() + static_cast<std::ptrdiff_t>(below);
-    const auto last = words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), below + step));
-    const auto word = std::lower_bound(first, last, offset, [](const AnalysedWord& w, std::size_t at) { return w.range.end <= at; });
-    return static_cast<std::size_t>(word - words.begin());
-}
-
 // What the carriage return at `offset` does to the word that holds it.
 std::string whatReturnsMake(const Analysis& analysis, std::size_t offset) {
-    const std::size_t index = wordEndingAfter(analysis.words, offset, 0);
+    const std::size_t index = firstWordEndingFrom(analysis.words, offset + 1);
     if (index == analysis.words.size()) return "it stands in a word";
     const std::string_view bytes = analysis.bytesOf(analysis.words[index]);
     std::string without(bytes);
@@ -189,11 +183,16 @@ std::string whatReturnsMake(const Analysis& analysis, std::size_t offset) {
 }
 
 // CRLF line ends made LF: each carriage return right before a line feed, outside literals and
-// unshielded, goes. Offered only where that leaves none of those counted in [from, to): a
-// carriage return in a literal is text, and a lone one, inside a word, would become a line feed
-// that joins the word all the same.
-std::optional<Fix> lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_t to) {
+// unshielded, goes. Those that stay, counted in [from, to): a carriage return in a literal or
+// after a backslash is text the run keeps, and a lone one ends no line.
+struct LineEnds {
     Fix fix{"Change CRLF line ends to LF", {}, true};
+    std::size_t inLiterals = 0;
+    std::size_t alone = 0;
+};
+
+LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_t to) {
+    LineEnds ends;
     LiteralState state;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char byte = text[at];
@@ -205,24 +204,32 @@ std::optional<Fix> lineEndsToLineFeeds(std::string_view text, std::size_t from, 
         if (byte != '\r') continue;
         const bool beforeLineFeed = at + 1 < text.size() && text[at + 1] == '\n';
         if (!inLiteral && beforeLineFeed) {
-            fix.edits.push_back({{at, at + 1}, ""});
+            ends.fix.edits.push_back({{at, at + 1}, ""});
         } else if (at >= from && at < to) {
-            return std::nullopt;
+            ++(inLiteral ? ends.inLiterals : ends.alone);
         }
     }
-    return fix;
+    return ends;
 }
 
 // The message of the carriage returns, `count` of them, the first at the finding's start, and
 // with `withFix` their fix.
 void describeCarriageReturns(const Analysis& analysis, std::size_t count, bool withFix, Diagnostic& diagnostic) {
+    const std::size_t from = firstSplitByte(analysis.text, TextForm::fileContents);
+    const std::size_t to = std::min(analysis.text.size(), analysis.reachableEnd);
+    LineEnds ends = lineEndsToLineFeeds(analysis.text, from, to);
     diagnostic.message = messageOf(std::to_string(count), count == 1 ? " carriage return is" : " carriage returns are",
                                    " in words (CRLF line ends?): a carriage return is a byte like a letter, so ",
                                    whatReturnsMake(analysis, diagnostic.range.begin));
-    if (!withFix) return;
-    const std::size_t from = firstSplitByte(analysis.text, TextForm::fileContents);
-    const std::size_t to = std::min(analysis.text.size(), analysis.reachableEnd);
-    if (std::optional<Fix> fix = lineEndsToLineFeeds(analysis.text, from, to)) diagnostic.fixes.push_back(std::move(*fix));
+    const bool fixes = !ends.fix.edits.empty();
+    if (ends.inLiterals != 0) {
+        diagnostic.message += messageOf(fixes ? "; the fix keeps " : "; no fix changes ", std::to_string(ends.inLiterals),
+                                        " in literals or after a backslash, where the run keeps them as text");
+    }
+    if (ends.alone != 0 && fixes) {
+        diagnostic.message += messageOf("; the fix keeps ", std::to_string(ends.alone), ends.alone == 1 ? " that ends no line" : " that end no line");
+    }
+    if (withFix && fixes) diagnostic.fixes.push_back(std::move(ends.fix));
 }
 
 // The mark at the finding's start joins the first word.
@@ -242,8 +249,8 @@ void describeUnreachable(const Analysis& analysis, std::size_t operand, Diagnost
     diagnostic.fixes.push_back(removal("Remove the code that never runs", diagnostic.range));
 }
 
-// The diagnostic of `finding`; without `withFixes`, the fix of the carriage returns, which takes
-// a scan of the whole text, is left out (the others cost no more than their word).
+// The diagnostic of `finding`; without `withFixes`, its message alone: the fixes are checked by
+// analysing again what they change.
 Diagnostic made(const Analysis& analysis, const Finding& finding, bool withFixes) {
     const std::string_view text = analysis.text;
     Diagnostic made{finding.code, finding.severity, finding.range, {}, finding.unnecessary, {}};
@@ -280,9 +287,20 @@ Diagnostic made(const Analysis& analysis, const Finding& finding, bool withFixes
             const std::size_t start = finding.range.begin;
             const std::size_t close = lineEndBefore(text, start, std::min(text.find('\n', start), text.size()));
             made.message = "this literal is never closed: it runs to the end of the program";
-            made.fixes.push_back({"Close the literal at the end of its line", {{{close, close}, "\""}}, false});
+            // Closed and its statement ended, or the next line would join it; offered only
+            // where that brings nothing new.
+            Fix closing{"Close the literal and end the statement at the end of its line", {{{close, close}, "\";"}}, false};
+            if (withFixes && !bringsNewFinding(analysis, closing.edits)) made.fixes.push_back(std::move(closing));
             break;
         }
+    }
+    if (!withFixes) {
+        made.fixes.clear();
+        return made;
+    }
+    // A fix is evident only where the text it makes has no error or warning it did not have.
+    for (Fix& fix : made.fixes) {
+        if (fix.preferred) fix.preferred = !bringsNewFinding(analysis, fix.edits);
     }
     return made;
 }
@@ -301,63 +319,12 @@ std::vector<Diagnostic> Analysis::diagnostics() const {
 }
 
 std::string hintOf(const Effect& effect) {
-    constexpr std::size_t longest = 50;
+    constexpr std::size_t longest = 50;  // characters
     std::string hint = "\u2192 ";
-    hint += effect.kind == Effect::exit ? "status " + std::to_string(effect.status & 0xff) : shownText(effect.line, longest);
+    // Backslashes doubled: what print writes may hold both a tab and the two characters \t.
+    hint += effect.kind == Effect::exit ? "status " + std::to_string(effect.status & 0xff)
+                                        : shownText(effect.line, longest, Backslash::doubled);
     return hint;
-}
-
-std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) {
-    std::string result;
-    result.reserve(text.size());
-    std::size_t at = 0;
-    for (const Edit& edit : edits) {
-        result.append(text.substr(at, edit.range.begin - at)).append(edit.replacement);
-        at = edit.range.end;
-    }
-    result.append(text.substr(at));
-    return result;
-}
-
-// The edits taken are kept by their starts, so that a fix is checked against its neighbours
-// only: a large file has hundreds of thousands.
-std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<bool(std::string_view code)>& wanted) {
-    std::multimap<std::size_t, Edit> taken;
-    // Whether `edit` overlaps one taken, or starts where one does.
-    const auto overlaps = [&taken](const Edit& edit) {
-        const auto after = taken.lower_bound(edit.range.begin);
-        if (after != taken.end() && (after->first == edit.range.begin || after->first < edit.range.end)) return true;
-        return after != taken.begin() && edit.range.begin < std::prev(after)->second.range.end;
-    };
-    for (const Finding& finding : analysis.findings) {
-        // Only the traps of the text and of words have fixes evident enough to prefer.
-        const bool mayHavePreferred = finding.recipe == Finding::Recipe::byteOrderMark ||
-                                      finding.recipe == Finding::Recipe::wordTrap || finding.recipe == Finding::Recipe::carriageReturns;
-        if (!mayHavePreferred || (wanted && !wanted(finding.code))) continue;
-        for (const Fix& fix : analysis.diagnosticOf(finding).fixes) {
-            if (!fix.preferred || std::any_of(fix.edits.begin(), fix.edits.end(), overlaps)) continue;
-            for (const Edit& edit : fix.edits) taken.emplace(edit.range.begin, edit);
-        }
-    }
-    std::vector<Edit> edits;
-    edits.reserve(taken.size());
-    for (const auto& [begin, edit] : taken) edits.push_back(edit);
-    return edits;
-}
-
-std::string shownText(std::string_view text, std::size_t limit) {
-    bool cut = false;
-    if (text.size() > limit) {
-        std::size_t end = limit;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // a continuation byte
-        text = text.substr(0, end);
-        cut = true;
-    }
-    std::string shown;
-    shown.reserve(text.size() + controlBytesIn(text) + (cut ? 3 : 0));
-    appendShown(shown, text);
-    if (cut) shown += "\u2026";
-    return shown;
 }
 
 }  // namespace vorn

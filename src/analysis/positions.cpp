@@ -1,36 +1,20 @@
 // Line starts found once; columns counted in bytes or in UTF-16 code units on demand.
 #include "analysis/positions.h"
 
+#include "analysis/utf8.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace vorn {
 
-namespace {
-
-// The length of the UTF-8 sequence that starts at `bytes[i]`, or 1 for a byte that starts
-// no valid sequence.
-std::size_t sequenceLength(std::string_view bytes, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    if (i + length > bytes.size()) return 1;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return 1;
-    }
-    return length;
-}
-
-}  // namespace
 
 std::size_t utf16Units(std::string_view bytes) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = sequenceLength(bytes, i);
-        units += length == 4 ? 2 : 1;
-        i += length;
+        const DecodedChar decoded = decodeUtf8(bytes, i);
+        units += utf16Width(decoded);
+        i += decoded.length;
     }
     return units;
 }
@@ -98,11 +82,11 @@ std::size_t LineIndex::offset(LinePosition position, ColumnUnit unit) const {
     std::size_t units = 0;
     std::size_t i = start;
     while (i < end) {
-        const std::size_t length = sequenceLength(text_, i);
-        const std::size_t width = length == 4 ? 2 : 1;
+        const DecodedChar decoded = decodeUtf8(text_, i);
+        const std::size_t width = utf16Width(decoded);
         if (units + width > position.column) break;  // a column between two units means their character
         units += width;
-        i += length;
+        i += decoded.length;
     }
     return std::min(i, end);
 }

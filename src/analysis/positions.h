@@ -68,9 +68,8 @@ private:
     LinePosition at_;
 };
 
-// The UTF-16 code units that `bytes` stand for: a sequence of four
-// bytes is two, any other sequence one; a byte that begins no valid sequence counts as one,
-// as its replacement character would.
+// The UTF-16 code units that `bytes` stand for: a character past U+FFFF is two, any other one;
+// each byte that begins no well-formed sequence counts as one, as its U+FFFD would.
 std::size_t utf16Units(std::string_view bytes);
 
 }  // namespace vorn

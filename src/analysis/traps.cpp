@@ -30,6 +30,7 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
     traps.lineBreaks.clear();
     traps.joins.clear();
     traps.tabs.clear();
+    traps.shieldedTabs.clear();
     LiteralState state;
     bool brokenLiteral = false;
     std::size_t literalStart = 0;
@@ -46,6 +47,7 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
             pieceStart = at + 1;
             continue;
         }
+        const bool shielded = state.escaped;
         const bool wasInString = state.inString;
         state.take(byte);
         if (!wasInString && state.inString) {
@@ -53,7 +55,7 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
             brokenLiteral = false;  // each literal is told of once
         }
         // A tab right after a backslash is shielded, and still outside a literal.
-        if (byte == '\t' && !state.inString) traps.tabs.push_back(at);
+        if (byte == '\t' && !state.inString) (shielded ? traps.shieldedTabs : traps.tabs).push_back(at);
     }
     traps.openLiteral = state.inString ? std::optional<std::size_t>(literalStart) : std::nullopt;
 }

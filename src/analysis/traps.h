@@ -21,7 +21,8 @@ std::size_t lineEndBefore(std::string_view text, std::size_t begin, std::size_t 
 struct WordTraps {
     std::vector<std::size_t> lineBreaks;     // the first line feed in each literal that one breaks
     std::vector<std::size_t> joins;          // the line ends that join its pieces
-    std::vector<std::size_t> tabs;           // its tabs outside literals
+    std::vector<std::size_t> tabs;           // its tabs outside literals, unshielded
+    std::vector<std::size_t> shieldedTabs;   // its tabs right after a backslash, outside literals
     std::optional<std::size_t> openLiteral;  // the start of a literal still open at its end
 };
 

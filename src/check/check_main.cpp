@@ -194,13 +194,17 @@ public:
 
     int run() {
         for (const std::string& path : options_.files) check(path);
+        // Bytes that are no UTF-8 become U+FFFD: JSON text must be Unicode. On a terminal, all
+        // but ASCII is escaped, so that no C1 control in a name can drive it.
+        const bool ascii = ::isatty(STDOUT_FILENO) != 0;
         if (options_.format == Format::json) {
-            // Bytes that are no UTF-8 become U+FFFD: JSON text must be Unicode.
-            out_.put(json_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+            out_.put(json_.dump(2, ' ', ascii, nlohmann::json::error_handler_t::replace) + "\n");
         } else if (options_.format == Format::sarif) {
             std::vector<FileReport> reports;
             for (const auto& checked : checked_) reports.push_back(reportOf(*checked));
-            out_.put(vorn::check::sarifLog(reports).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+            out_.put(vorn::check::sarifLog(reports).dump(2, ' ', ascii, nlohmann::json::error_handler_t::replace) + "\n");
+        } else if (options_.format == Format::text && !options_.diff) {
+            out_.put(summary_.closingLine(!options_.fix));
         }
         if (const int error = out_.finish(); error != 0) {
             std::cerr << "vorn-check: write error: " << std::strerror(error) << "\n";
@@ -212,44 +216,84 @@ public:
 private:
     void check(const std::string& path) {
         const std::string shown = path == "-" ? "<stdin>" : path;
-        if (options_.fix && path == "-") {
-            fail("vorn-check: --fix rewrites files, not standard input");
+        const std::string named = vorn::shownText(shown);  // as a terminal may show it
+        if (options_.fix) {
+            fixFile(path, shown, named);
             return;
         }
         const vorn::SourceText source = vorn::readSource(path);
         if (source.error != 0) {
-            fail("vorn-check: cannot read " + shown + ": " + std::strerror(source.error));
+            fail("vorn-check: cannot read " + named + ": " + std::strerror(source.error));
             return;
         }
         auto checked = std::make_unique<Checked>(Checked{shown, std::string(source.text()), {}});
         checked->analysis = vorn::analyse(checked->text);
         if (options_.diff) {
-            out_.put(vorn::check::unifiedDiff(shown, checked->text, fixedText(checked->text)));
-        } else if (options_.fix) {
-            std::string fixed = fixedText(checked->text);
-            if (fixed != checked->text) {
-                if (const int error = vorn::check::rewriteFile(path, fixed); error != 0) {
-                    fail("vorn-check: cannot write " + shown + ": " + std::strerror(error));
-                    return;
-                }
-                checked->text = std::move(fixed);
-                checked->analysis = vorn::analyse(checked->text);
+            out_.put(vorn::check::unifiedDiff(shown, checked->text, fixedText(checked->text), diffShown()));
+            noteStatus(reportOf(*checked));
+            return;
+        }
+        report(std::move(checked));
+    }
+
+    // --fix: the file is opened for it (or refused) before it is read, fixed in place, and
+    // what is left reported.
+    void fixFile(const std::string& path, const std::string& shown, const std::string& named) {
+        if (path == "-") {
+            fail("vorn-check: --fix rewrites files, not standard input");
+            return;
+        }
+        std::variant<vorn::check::FixableFile, std::string> opened = vorn::check::FixableFile::open(path);
+        if (const std::string* refused = std::get_if<std::string>(&opened)) {
+            fail("vorn-check: cannot fix " + named + ": " + *refused);
+            return;
+        }
+        vorn::check::FixableFile& file = std::get<vorn::check::FixableFile>(opened);
+        auto checked = std::make_unique<Checked>(Checked{shown, std::string(file.text()), {}});
+        checked->analysis = vorn::analyse(checked->text);
+        std::string fixed = fixedText(checked->text);
+        if (fixed != checked->text) {
+            const std::size_t before = reportOf(*checked).diagnostics.size();
+            if (const std::string why = file.write(fixed); !why.empty()) {
+                fail("vorn-check: cannot fix " + named + ": " + why);
+                return;
+            }
+            checked->text = std::move(fixed);
+            checked->analysis = vorn::analyse(checked->text);
+            const std::size_t left = reportOf(*checked).diagnostics.size();
+            if (options_.format == Format::text) {
+                out_.put(named + ": " + std::to_string(before > left ? before - left : 0) + " fixed, " + std::to_string(left) + " left\n");
             }
         }
+        report(std::move(checked));
+    }
+
+    // Reports a file's findings in the format asked for.
+    void report(std::unique_ptr<Checked> checked) {
         const FileReport report = reportOf(*checked);
+        noteStatus(report);
+        if (options_.format == Format::text || options_.format == Format::gcc) {
+            out_.put(vorn::check::compilerReport(report, options_.format == Format::text,
+                                                 vorn::check::Palette{colourOn(options_.colour)}));
+        } else if (options_.format == Format::json) {
+            vorn::check::addJson(report, json_);
+        } else {
+            // Only SARIF's one log of every file needs the files kept until the end.
+            checked_.push_back(std::move(checked));
+        }
+    }
+
+    void noteStatus(const FileReport& report) {
+        summary_.add(report.diagnostics);
         for (const vorn::Diagnostic& diagnostic : report.diagnostics) {
             if (diagnostic.severity != vorn::Severity::hint && status_ == 0) status_ = 1;
         }
-        if (!options_.diff) {
-            if (options_.format == Format::text || options_.format == Format::gcc) {
-                out_.put(vorn::check::compilerReport(report, options_.format == Format::text,
-                                                     vorn::check::Palette{colourOn(options_.colour)}));
-            } else if (options_.format == Format::json) {
-                vorn::check::addJson(report, json_);
-            }
-        }
-        // Only SARIF's one log of every file needs the files kept until the end.
-        if (options_.format == Format::sarif && !options_.diff) checked_.push_back(std::move(checked));
+    }
+
+    // A diff on a terminal shows its control bytes, as a report does; into a file or a pipe
+    // it holds the bytes that patch needs.
+    static vorn::check::DiffLines diffShown() {
+        return ::isatty(STDOUT_FILENO) != 0 ? vorn::check::DiffLines::visible : vorn::check::DiffLines::exact;
     }
 
     bool enabled(std::string_view code) const {
@@ -268,21 +312,9 @@ private:
         return report;
     }
 
-    // `text` with the evident fixes made, pass after pass: one fix can bring out another, as
-    // CRLF line ends made LF let a print run whose missing ; then shows.
-    std::string fixedText(std::string text) const {
-        for (int pass = 0; pass < 8; ++pass) {
-            const vorn::Analysis analysis = vorn::analyse(text);
-            const std::vector<vorn::Edit> edits = editsOf(analysis);
-            if (edits.empty()) break;
-            text = vorn::applyEdits(text, edits);
-        }
-        return text;
-    }
-
-    // The evident fixes of the codes not disabled.
-    std::vector<vorn::Edit> editsOf(const vorn::Analysis& analysis) const {
-        return vorn::preferredEdits(analysis, [this](std::string_view code) { return enabled(code); });
+    // `text` with the evident fixes of the codes not disabled made.
+    std::string fixedText(std::string_view text) const {
+        return vorn::fixedText(text, [this](std::string_view code) { return enabled(code); });
     }
 
     void fail(const std::string& message) {
@@ -292,6 +324,7 @@ private:
 
     Options options_;
     Output out_;
+    vorn::check::Summary summary_;
     nlohmann::json json_ = nlohmann::json::array();
     std::vector<std::unique_ptr<Checked>> checked_;
     int status_ = 0;

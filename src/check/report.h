@@ -27,7 +27,8 @@ struct Palette {
 
 // "file:line:column: severity: message [code]", lines counted at line feeds and columns in
 // bytes, as the interpreter reads the file; with `caret`, the source line and a caret line under
-// it, control bytes shown as \r and \t.
+// it. Nothing in a name or a line reaches a terminal raw (vorn::shownText): carets stand under
+// their characters by the columns a terminal gives them, and a long line is cut around its caret.
 std::string compilerReport(const FileReport& file, bool caret, Palette palette);
 
 // JSON objects, one a finding: file, line, column, endLine, endColumn (1-based, bytes),
@@ -38,6 +39,24 @@ void addJson(const FileReport& file, nlohmann::json& all);
 // file with their regions (lines at CR, LF or CRLF; columns in UTF-16 code units, SARIF's
 // default) and their fixes.
 nlohmann::json sarifLog(const std::vector<FileReport>& files);
+
+// The closing line of a text report, as linters give it: how many findings of each severity in
+// how many files, and how many an evident fix would mend.
+class Summary {
+public:
+    void add(const std::vector<Diagnostic>& diagnostics);
+
+    // "1 error, 3 warnings in 2 files (2 fixable with --fix)" and a line feed; with
+    // `offerFixes` false, without the part in brackets; nothing when nothing was found.
+    std::string closingLine(bool offerFixes) const;
+
+private:
+    std::size_t errors_ = 0;
+    std::size_t warnings_ = 0;
+    std::size_t notes_ = 0;
+    std::size_t fixable_ = 0;
+    std::size_t files_ = 0;
+};
 
 // The name severities have in the compiler format, which are SARIF's levels too: error,
 // warning, note.

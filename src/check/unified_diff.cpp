@@ -4,7 +4,10 @@
 #include "check/unified_diff.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
+
+#include "analysis/visible.h"
 
 namespace vorn::check {
 
@@ -24,10 +27,16 @@ std::vector<std::string_view> linesOf(std::string_view text) {
     return lines;
 }
 
-void appendLine(std::string& out, char sign, std::string_view line) {
+void appendLine(std::string& out, char sign, std::string_view line, DiffLines lines) {
     out += sign;
-    out.append(line);
-    if (line.empty() || line.back() != '\n') out.append("\n\\ No newline at end of file\n");
+    const bool ended = !line.empty() && line.back() == '\n';
+    if (lines == DiffLines::visible) {
+        appendVisible(out, ended ? line.substr(0, line.size() - 1) : line);
+        if (ended) out += '\n';
+    } else {
+        out.append(line);
+    }
+    if (!ended) out.append("\n\\ No newline at end of file\n");
 }
 
 std::string rangeOf(std::size_t first, std::size_t count) {
@@ -67,12 +76,46 @@ std::vector<Change> changesOf(const std::vector<std::string_view>& before, const
 
 }  // namespace
 
-std::string unifiedDiff(std::string_view path, std::string_view before, std::string_view after) {
+std::string quotedName(std::string_view path) {
+    const bool plain = std::all_of(path.begin(), path.end(), [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value >= 0x20 && value < 0x7F && byte != '"' && byte != '\\';
+    });
+    if (plain) return std::string(path);
+    std::string quoted = "\"";
+    for (const char byte : path) {
+        const auto value = static_cast<unsigned char>(byte);
+        switch (byte) {
+            case '"': quoted += "\\\""; break;
+            case '\\': quoted += "\\\\"; break;
+            case '\a': quoted += "\\a"; break;
+            case '\b': quoted += "\\b"; break;
+            case '\t': quoted += "\\t"; break;
+            case '\n': quoted += "\\n"; break;
+            case '\v': quoted += "\\v"; break;
+            case '\f': quoted += "\\f"; break;
+            case '\r': quoted += "\\r"; break;
+            default:
+                if (value >= 0x20 && value < 0x7F) {
+                    quoted += byte;
+                } else {
+                    quoted += '\\';
+                    quoted += static_cast<char>('0' + (value >> 6));
+                    quoted += static_cast<char>('0' + ((value >> 3) & 7));
+                    quoted += static_cast<char>('0' + (value & 7));
+                }
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string unifiedDiff(std::string_view path, std::string_view before, std::string_view after, DiffLines lines) {
     if (before == after) return {};
     const std::vector<std::string_view> oldLines = linesOf(before);
     const std::vector<std::string_view> newLines = linesOf(after);
     const std::vector<Change> changes = changesOf(oldLines, newLines);
-    std::string out = "--- " + std::string(path) + "\n+++ " + std::string(path) + "\n";
+    const std::string name = quotedName(path);
+    std::string out = "--- " + name + "\n+++ " + name + "\n";
     std::size_t next = 0;
     while (next < changes.size()) {
         // A hunk: changes whose context touches or overlaps.
@@ -90,12 +133,12 @@ std::string unifiedDiff(std::string_view path, std::string_view before, std::str
         std::size_t at = oldFrom;
         for (std::size_t i = next; i < end; ++i) {
             const Change& change = changes[i];
-            for (; at < change.oldBegin; ++at) appendLine(out, ' ', oldLines[at]);
-            for (std::size_t k = change.oldBegin; k < change.oldEnd; ++k) appendLine(out, '-', oldLines[k]);
-            for (std::size_t k = change.newBegin; k < change.newEnd; ++k) appendLine(out, '+', newLines[k]);
+            for (; at < change.oldBegin; ++at) appendLine(out, ' ', oldLines[at], lines);
+            for (std::size_t k = change.oldBegin; k < change.oldEnd; ++k) appendLine(out, '-', oldLines[k], lines);
+            for (std::size_t k = change.newBegin; k < change.newEnd; ++k) appendLine(out, '+', newLines[k], lines);
             at = change.oldEnd;
         }
-        for (; at < last.oldEnd + trail; ++at) appendLine(out, ' ', oldLines[at]);
+        for (; at < last.oldEnd + trail; ++at) appendLine(out, ' ', oldLines[at], lines);
         next = end;
     }
     return out;

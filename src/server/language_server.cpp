@@ -525,6 +525,29 @@ json LanguageServer::textEdits(const Document& document, const std::vector<Edit>
     return changes;
 }
 
+namespace {
+
+// The one edit that makes `after` of `before`: the whole lines between what the two share at
+// their start and at their end.
+Edit changedLines(std::string_view before, std::string_view after) {
+    std::size_t same = 0;
+    const std::size_t shorter = std::min(before.size(), after.size());
+    while (same < shorter && before[same] == after[same]) ++same;
+    std::size_t sameAtEnd = 0;
+    while (sameAtEnd < shorter - same && before[before.size() - 1 - sameAtEnd] == after[after.size() - 1 - sameAtEnd]) ++sameAtEnd;
+    const std::size_t lineFeed = same == 0 ? std::string_view::npos : before.rfind('\n', same - 1);
+    const std::size_t begin = lineFeed == std::string_view::npos ? 0 : lineFeed + 1;
+    std::size_t end = before.size() - sameAtEnd;
+    if (end > 0 && before[end - 1] != '\n') {
+        const std::size_t nextLine = before.find('\n', end);
+        end = nextLine == std::string_view::npos ? before.size() : nextLine + 1;
+    }
+    const std::size_t kept = before.size() - end;  // shared at the end, whole lines
+    return {{begin, end}, std::string(after.substr(begin, after.size() - kept - begin))};
+}
+
+}  // namespace
+
 // The fixes of the diagnostics that touch the range asked about, each a quick fix linked to its
 // diagnostic, and one action that makes every evident fix of the document.
 json LanguageServer::codeActions(const json& params) const {
@@ -557,9 +580,9 @@ json LanguageServer::codeActions(const json& params) const {
         }
     }
     if (wants("source.fixAll")) {
-        const std::vector<Edit> edits =
-            preferredEdits(document->analysis, [this](std::string_view code) { return enabled(code); });
-        if (!edits.empty()) {
+        const std::string fixed = fixedText(document->text, [this](std::string_view code) { return enabled(code); });
+        if (fixed != document->text) {
+            const std::vector<Edit> edits = {changedLines(document->text, fixed)};
             actions.push_back({{"title", "Fix every evident problem"},
                                {"kind", "source.fixAll"},
                                {"edit", {{"changes", {{uri, textEdits(*document, edits)}}}}}});

@@ -1,4 +1,5 @@
-// Fixes: each mends what its diagnostic names, applied alone, and brings no trap of its own.
+// Fixes: each mends what its diagnostic names; an evident one brings no error or warning that
+// was not there, alone or with the others; and the fixed text is the same however it is asked for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,20 +10,47 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/evidence.h"
+#include "analysis/traps.h"
 
 namespace vorn {
 namespace {
 
-// How many of each code; for joined-words, how many line feeds join words, which is what a
-// fix must not add (splitting a word that two of them join gives two diagnostics, not more).
-std::map<std::string, int> countsOf(const Analysis& analysis, bool hintsToo = false) {
-    std::map<std::string, int> counts;
-    for (const Diagnostic& d : analysis.diagnostics()) {
-        if (!hintsToo && d.severity == Severity::hint) continue;
-        const bool joins = d.code == "joined-words";
-        counts[std::string(d.code)] += joins ? static_cast<int>(d.fixes.back().edits.size()) : 1;
+// How many errors and warnings of each code. For joined-words, how many line feeds join words,
+// for tab-in-word how many tabs are in words,
+// for carriage-return how many carriage returns are in words, and for byte-order-mark how many
+// marks stand there: what a fix must not add.
+std::map<std::string, std::size_t> countsOf(const Analysis& analysis) {
+    std::map<std::string, std::size_t> counts;
+    WordTraps traps;
+    for (const Finding& finding : analysis.findings) {
+        if (finding.severity == Severity::hint) continue;
+        std::size_t count = 1;
+        if (finding.code == "joined-words" || finding.code == "tab-in-word") {
+            scanWord(analysis.text, analysis.words[finding.detail].range, traps);
+            count = finding.code == "joined-words" ? traps.joins.size() : traps.tabs.size() + traps.shieldedTabs.size();
+        } else if (finding.code == "carriage-return") {
+            count = finding.detail;
+        } else if (finding.code == "byte-order-mark") {
+            for (std::size_t at = finding.range.end; analysis.text.substr(at).starts_with("\xEF\xBB\xBF"); at += 3) ++count;
+        }
+        counts[std::string(finding.code)] += count;
     }
     return counts;
+}
+
+std::size_t countOf(const std::map<std::string, std::size_t>& counts, const std::string& code) {
+    const auto found = counts.find(code);
+    return found == counts.end() ? 0 : found->second;
+}
+
+// Codes whose count grew from `before` to `after`.
+std::vector<std::string> grown(const std::map<std::string, std::size_t>& before, const std::map<std::string, std::size_t>& after) {
+    std::vector<std::string> codes;
+    for (const auto& [code, count] : after) {
+        if (count > countOf(before, code)) codes.push_back(code);
+    }
+    return codes;
 }
 
 std::optional<Diagnostic> find(const Analysis& analysis, std::string_view code) {
@@ -44,24 +72,28 @@ struct FixCase {
 const std::vector<FixCase> fixCases = {
     {"CRLF line ends", "print 1;\r\nprint 2;\r\n", "carriage-return", 0, true, "print 1;\nprint 2;\n"},
     {"a CRLF #! line", "#!/usr/bin/env vorn\r\nprint 1;\r\n", "carriage-return", 0, true, "#!/usr/bin/env vorn\nprint 1;\n"},
+    {"CRLF line ends outside the literal that holds one", "print 5;\r\nprint \"a\r\nb\";\r\n", "carriage-return", 0, true,
+     "print 5;\nprint \"a\r\nb\";\n"},
     {"a byte-order mark", "\xEF\xBB\xBFprint 1;", "byte-order-mark", 0, true, "print 1;"},
     {"a byte-order mark after the #! line", "#!/usr/bin/env vorn\n\xEF\xBB\xBFprint 1;", "byte-order-mark", 0, true,
      "#!/usr/bin/env vorn\nprint 1;"},
     {"tabs in a word", "print\t5\t6;", "tab-in-word", 0, true, "print 5 6;"},
     {"a tab inside a literal stays", "print\t\"a\tb\";", "tab-in-word", 0, true, "print \"a\tb\";"},
+    {"a shielded tab stays", "print\ta\\\tb;", "tab-in-word", 0, true, "print a\\\tb;"},
     {"a missing semicolon", "print 7\nprint 8;", "joined-words", 0, true, "print 7;\nprint 8;"},
     {"a missing semicolon before CRLF", "print 7\r\nprint 8;", "joined-words", 0, true, "print 7;\r\nprint 8;"},
     {"a blank, second choice", "print 7\nprint 8;", "joined-words", 1, false, "print 7 \nprint 8;"},
     {"a blank, the only choice", "print 5\nabc;", "joined-words", 0, false, "print 5 \nabc;"},
     {"a blank at each line end", "print 1\n2\n3;", "joined-words", 0, false, "print 1 \n2 \n3;"},
-    {"an unterminated literal", "print \"abc", "unterminated-literal", 0, false, "print \"abc\""},
-    {"an unterminated literal closed before CRLF", "print \"abc\r\n", "unterminated-literal", 0, false,
-     "print \"abc\"\r\n"},
+    {"an unterminated literal, closed with its statement", "print \"abc", "unterminated-literal", 0, false, "print \"abc\";"},
+    {"an unterminated literal closed before the next line", "print \"open\nprint 5;", "unterminated-literal", 0, false,
+     "print \"open\";\nprint 5;"},
+    {"an unterminated literal closed before CRLF", "print \"abc\r\n", "unterminated-literal", 0, false, "print \"abc\";\r\n"},
     {"words of no effect", "x y print 1;", "no-effect", 0, false, " print 1;"},
     {"code that never runs", "exit 3; print 5;", "unreachable", 0, false, "exit 3; ;"},
 };
 
-TEST(Fixes, EachMendsItsDiagnosticAlone) {
+TEST(Fixes, EachMendsItsDiagnostic) {
     for (const FixCase& row : fixCases) {
         SCOPED_TRACE(row.name);
         const Analysis before = analyse(row.text);
@@ -73,29 +105,74 @@ TEST(Fixes, EachMendsItsDiagnosticAlone) {
         EXPECT_FALSE(fix.title.empty());
         const std::string fixed = applyEdits(row.text, fix.edits);
         EXPECT_EQ(fixed, row.fixed);
-        const Analysis after = analyse(fixed);
-        EXPECT_FALSE(find(after, row.code).has_value());
-        // Nothing worse than before: every error or warning left was there already.
-        const std::map<std::string, int> had = countsOf(before);
-        for (const auto& [code, count] : countsOf(after)) EXPECT_LE(count, had.count(code) ? had.at(code) : 0) << code;
+        EXPECT_TRUE(grown(countsOf(before), countsOf(analyse(fixed))).empty());
     }
 }
 
-TEST(Fixes, OnlyWhereTheMendIsWhole) {
-    // A carriage return in a literal is text the run prints: line ends changed outside
-    // literals alone would leave the warning standing, so none is offered.
-    const Analysis analysis = analyse("print \"a\r\nb\";\r\nprint 1;\r\n");
-    const std::optional<Diagnostic> returns = find(analysis, "carriage-return");
-    ASSERT_TRUE(returns.has_value());
-    EXPECT_TRUE(returns->fixes.empty());
-    // A lone carriage return inside a word is no line end to change.
-    EXPECT_TRUE(find(analyse("print 1;\rprint 2;"), "carriage-return")->fixes.empty());
-    // Errors are no text to mend.
-    EXPECT_TRUE(find(analyse("print exit;"), "missing-value")->fixes.empty());
+// Fixes that would change what a program does, or bring a finding of their own: offered only,
+// or not at all.
+TEST(Fixes, NoneEvidentWhereTheMendWouldChangeWhatRuns) {
+    struct Row {
+        std::string name, text, code;
+        bool offered;  // a fix is offered, though not made unasked
+    };
+    const std::vector<Row> rows = {
+        {"a tab whose blank makes print take a keyword", "print\tprint 5;", "tab-in-word", true},
+        {"a tab whose blank makes an exit fail", "x\texit 2.5;", "tab-in-word", true},
+        {"a mark whose removal makes print end without a value", "\xEF\xBB\xBFprint;", "byte-order-mark", true},
+        {"a tab after a backslash", "print a\\\tb;", "tab-in-word", false},
+        {"a ; after a backslash that would shield it", "print x\\\nprint y;", "joined-words", false},
+        {"a ; after a backslash before CRLF", "print x\\\r\nprint y;", "joined-words", false},
+        {"a literal whose closing lets an error run", "print \"open\nexit 2.5;", "unterminated-literal", false},
+        {"a lone carriage return, which ends no line", "print 1;\rprint 2;", "carriage-return", false},
+        {"carriage returns only inside a literal", "print \"a\r\nb\";", "carriage-return", false},
+        {"an error, which is no text to mend", "print exit;", "missing-value", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<Diagnostic> diagnostic = find(analyse(row.text), row.code);
+        ASSERT_TRUE(diagnostic.has_value());
+        EXPECT_TRUE(std::none_of(diagnostic->fixes.begin(), diagnostic->fixes.end(), [](const Fix& f) { return f.preferred; }));
+        EXPECT_EQ(!diagnostic->fixes.empty(), row.offered);
+        EXPECT_EQ(fixedText(row.text), row.text);
+    }
 }
 
-// The preferred edits are those a plain check of each fix against every edit taken before it
-// keeps: a fix is taken whole when none of its edits overlaps one taken, or starts with one.
+TEST(Fixes, CarriageReturnsThatStaySayWhy) {
+    const std::optional<Diagnostic> returns = find(analyse("print 5;\r\nprint \"a\r\nb\";\r\n"), "carriage-return");
+    ASSERT_TRUE(returns.has_value());
+    EXPECT_NE(returns->message.find("the fix keeps 1 in literals or after a backslash, where the run keeps them as text"),
+              std::string::npos)
+        << returns->message;
+}
+
+// Fixed whole: one pass after another, the fixes that a fix of the whole text lets in made
+// with it, and nothing made that leaves more findings than there were.
+TEST(Fixes, TheFixedText) {
+    struct Row {
+        std::string name, text, fixed;
+    };
+    const std::vector<Row> rows = {
+        {"every trap of a CRLF file", "\xEF\xBB\xBF" "print 1;\r\nprint\t2;\r\nprint 3\r\nexit 3;\r\n",
+         "print 1;\nprint 2;\nprint 3;\nexit 3;\n"},
+        {"a tab whose fix alone brings a finding", "x\texit 5\nprint 1;", "x\texit 5\nprint 1;"},
+        {"two marks", "\xEF\xBB\xBF\xEF\xBB\xBFprint 1;", "print 1;"},
+        {"line ends whose fix would let an error run", "print 1;\r\nexit 2.5;\r\n", "print 1;\r\nexit 2.5;\r\n"},
+        {"a shielded ; is never added", "print x\\\nprint y;", "print x\\\nprint y;"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string fixed = fixedText(row.text);
+        EXPECT_EQ(fixed, row.fixed);
+        EXPECT_EQ(fixedText(fixed), fixed);
+    }
+    // Codes not wanted are not fixed.
+    EXPECT_EQ(fixedText("print\t1;\r\n", [](std::string_view code) { return code != "carriage-return"; }), "print 1;\r\n");
+}
+
+// The edits of one pass: of the preferred fixes, each that overlaps none taken before it, or
+// starts with one (as a plain check against every edit taken finds them); fewer only where
+// those together would bring a new finding.
 TEST(Fixes, PreferredEditsKeepEachFixThatOverlapsNoneTakenBefore) {
     const std::vector<std::string> parts = {"print", "exit", " ", ";", "\n", "\r\n", "\r", "\t", "\"", "5", "x", "print 1;"};
     std::mt19937 random(23);
@@ -105,7 +182,9 @@ TEST(Fixes, PreferredEditsKeepEachFixThatOverlapsNoneTakenBefore) {
         std::string& text = programs.emplace_back(program % 5 == 0 ? "\xEF\xBB\xBF" : "");
         for (int i = 0, count = 1 + static_cast<int>(random() % 24); i < count; ++i) text += parts[random() % parts.size()];
     }
+    int fewer = 0;
     for (const std::string& text : programs) {
+        SCOPED_TRACE(::testing::PrintToString(text));
         const Analysis analysis = analyse(text);
         std::vector<Edit> expected;
         for (const Diagnostic& diagnostic : analysis.diagnostics()) {
@@ -122,49 +201,49 @@ TEST(Fixes, PreferredEditsKeepEachFixThatOverlapsNoneTakenBefore) {
             }
         }
         std::stable_sort(expected.begin(), expected.end(), [](const Edit& a, const Edit& b) { return a.range.begin < b.range.begin; });
-        EXPECT_EQ(preferredEdits(analysis), expected) << ::testing::PrintToString(text);
+        const std::vector<Edit> taken = preferredEdits(analysis);
+        if (taken == expected) continue;
+        ++fewer;
+        EXPECT_TRUE(bringsNewFinding(analysis, expected));
+        EXPECT_TRUE(std::includes(expected.begin(), expected.end(), taken.begin(), taken.end(),
+                                  [](const Edit& a, const Edit& b) { return a.range.begin < b.range.begin; }));
     }
+    EXPECT_LT(fewer, 200);
 }
 
-TEST(Fixes, PreferredEditsApplyTogether) {
-    const std::string text = "\xEF\xBB\xBF" "print 1;\r\nprint\t2;\r\nexit 3;\r\n";
-    const Analysis analysis = analyse(text);
-    const std::string fixed = applyEdits(text, preferredEdits(analysis));
-    EXPECT_EQ(fixed, "print 1;\nprint 2;\nexit 3;\n");
-    EXPECT_TRUE(analyse(fixed).diagnostics().empty());
-}
-
-// Over random programs of the bytes that make traps: every preferred fix, applied alone,
-// removes a diagnostic of its code and adds no trap of the text. (Code that a fix lets run,
-// such as the statement a carriage return hid, may well have warnings of its own; and since
-// what an exit leaves unreached is not looked at, these programs have none.)
-TEST(Fixes, RandomProgramsAreMendedWithoutNewTraps) {
-    const std::vector<std::string> textTraps = {"carriage-return", "byte-order-mark", "tab-in-word",
-                                                "joined-words", "literal-line-break", "unterminated-literal"};
+// Over random programs of the bytes that make traps: every evident fix, made alone, mends some
+// of its code and brings no error or warning that was not there; all of them made, as the
+// fixed text, neither; and fixing the fixed text changes nothing.
+TEST(Fixes, RandomProgramsAreMendedWithoutNewFindings) {
     const std::vector<std::string> parts = {"print", "ex", " ", ";", "\n", "\r\n", "\r", "\t", "\"", "\\",
-                                            "5", "5abc", "x", "true", "(", "print 1;", "it"};
-    std::mt19937 random(17);
+                                            "5", "5abc", "x", "true", "(", "print 1;", "it", "exit 2.5;", "\xEF\xBB\xBF"};
+    std::mt19937 random(12);
     int checked = 0;
-    for (int program = 0; program < 3000; ++program) {
+    int changed = 0;
+    for (int program = 0; program < 4000; ++program) {
         std::string text = program % 7 == 0 ? "\xEF\xBB\xBF" : "";
         for (int i = 0, count = 1 + static_cast<int>(random() % 20); i < count; ++i) text += parts[random() % parts.size()];
+        SCOPED_TRACE(::testing::PrintToString(text));
         const Analysis before = analyse(text);
-        const std::map<std::string, int> had = countsOf(before, true);
+        const std::map<std::string, std::size_t> had = countsOf(before);
         for (const Diagnostic& diagnostic : before.diagnostics()) {
             for (const Fix& fix : diagnostic.fixes) {
                 if (!fix.preferred) continue;
-                SCOPED_TRACE(::testing::PrintToString(text) + " " + std::string(diagnostic.code));
-                const std::map<std::string, int> has = countsOf(analyse(applyEdits(text, fix.edits)), true);
+                SCOPED_TRACE(std::string(diagnostic.code));
+                const std::map<std::string, std::size_t> has = countsOf(analyse(applyEdits(text, fix.edits)));
                 const std::string code(diagnostic.code);
-                EXPECT_LT(has.count(code) ? has.at(code) : 0, had.at(code));
-                for (const std::string& trap : textTraps) {
-                    EXPECT_LE(has.count(trap) ? has.at(trap) : 0, had.count(trap) ? had.at(trap) : 0) << trap;
-                }
+                EXPECT_LT(countOf(has, code), countOf(had, code));
+                EXPECT_EQ(grown(had, has), std::vector<std::string>{});
                 ++checked;
             }
         }
+        const std::string fixed = fixedText(text);
+        EXPECT_EQ(grown(had, countsOf(analyse(fixed))), std::vector<std::string>{});
+        EXPECT_EQ(fixedText(fixed), fixed);
+        changed += fixed != text;
     }
-    EXPECT_GT(checked, 500);
+    EXPECT_GT(checked, 1000);
+    EXPECT_GT(changed, 1000);
 }
 
 }  // namespace

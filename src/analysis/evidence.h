@@ -1,0 +1,29 @@
+// Whether a fix is evident: re-analysed, the text it makes holds no error or warning that the
+// text before it did not. Shared by the making of fixes and the fixing of whole texts.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "analysis/analysis.h"
+
+namespace vorn {
+
+// The place, in the analysed text, of an error or warning that making `edits` (in order, none
+// overlapping another) brings and the text did not have; nullopt when they bring none.
+// Findings are matched by code and by where they fall once mapped back through the edits; a
+// finding of the text as a whole (carriage-return, byte-order-mark) by its code alone.
+//
+// Only the stretch the edits can change is analysed again: from the word the first edit touches
+// (or the print or exit before it) to the first word after the last edit where the run stands
+// as it would without them. So a fix costs about its statement, not the text.
+std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits);
+
+inline bool bringsNewFinding(const Analysis& analysis, const std::vector<Edit>& edits) {
+    return newFindingOf(analysis, edits).has_value();
+}
+
+// The index of the first word of `words` that ends at or after `offset`.
+std::size_t firstWordEndingFrom(const std::vector<AnalysedWord>& words, std::size_t offset);
+
+}  // namespace vorn

@@ -1,0 +1,323 @@
+// Fixes applied: edits made to a text, the evident ones chosen and checked, alone and together,
+// and the one function that gives a text with every evident fix made.
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "analysis/evidence.h"
+#include "parser/splitter.h"
+
+namespace vorn {
+
+namespace {
+
+// Findings of the text as a whole: one a text, wherever its first byte lies.
+bool isOfTheWholeText(std::string_view code) { return code == "carriage-return" || code == "byte-order-mark"; }
+
+// An error or warning of an analysis, as the comparison needs it.
+struct Seen {
+    std::string_view code;
+    ByteRange range;
+};
+
+// Where a finding is: a trap inside a word is of the whole word, wherever in it the trap lies.
+ByteRange placeOf(const Analysis& analysis, const Finding& finding) {
+    return finding.recipe == Finding::Recipe::wordTrap ? analysis.words[finding.detail].range : finding.range;
+}
+
+std::vector<Seen> errorsAndWarnings(const Analysis& analysis) {
+    std::vector<Seen> seen;
+    for (const Finding& finding : analysis.findings) {
+        if (finding.severity != Severity::hint) seen.push_back({finding.code, placeOf(analysis, finding)});
+    }
+    // By code, then by place: the places of one code are those of different words, so they
+    // do not overlap, and ordered by their starts they are ordered by their ends too.
+    std::stable_sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) {
+        return a.code != b.code ? a.code < b.code : a.range.begin < b.range.begin;
+    });
+    return seen;
+}
+
+// Whether `had` holds a finding of `code` that meets `range` (ends included).
+bool wasThere(const std::vector<Seen>& had, std::string_view code, ByteRange range) {
+    const auto [first, last] = std::equal_range(had.begin(), had.end(), Seen{code, {}},
+                                                [](const Seen& a, const Seen& b) { return a.code < b.code; });
+    if (first == last) return false;
+    if (isOfTheWholeText(code)) return true;
+    const auto meeting = std::lower_bound(first, last, range.begin, [](const Seen& s, std::size_t at) { return s.range.end < at; });
+    return meeting != last && meeting->range.begin <= range.end;
+}
+
+// Maps offsets in an edited text back to the text before the edits: a place inside what an
+// edit put in is where the edit began.
+class EditMap {
+public:
+    explicit EditMap(const std::vector<Edit>& edits) : edits_(edits) {
+        std::ptrdiff_t shift = 0;
+        for (const Edit& edit : edits) {
+            newBegins_.push_back(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(edit.range.begin) + shift));
+            shift += static_cast<std::ptrdiff_t>(edit.replacement.size()) - static_cast<std::ptrdiff_t>(edit.range.end - edit.range.begin);
+            shiftsAfter_.push_back(shift);
+        }
+    }
+
+    std::size_t back(std::size_t offset) const {
+        const auto after = std::upper_bound(newBegins_.begin(), newBegins_.end(), offset);
+        if (after == newBegins_.begin()) return offset;
+        const auto i = static_cast<std::size_t>(after - newBegins_.begin()) - 1;
+        if (offset < newBegins_[i] + edits_[i].replacement.size()) return edits_[i].range.begin;
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) - shiftsAfter_[i]);
+    }
+
+private:
+    const std::vector<Edit>& edits_;
+    std::vector<std::size_t> newBegins_;
+    std::vector<std::ptrdiff_t> shiftsAfter_;
+};
+
+// How the run stands after the last word of an analysed stretch.
+struct RunState {
+    bool pending = false;  // a print or exit waits for its operand
+    bool ended = false;    // an exit ended the run
+};
+
+RunState stateAtEnd(const Analysis& analysis) {
+    return {!analysis.exitStatus && !analysis.words.empty() && analysis.words.back().role == WordRole::statement,
+            analysis.exitStatus.has_value()};
+}
+
+// Whether the run, after the same word with and without the edits, goes on alike: nothing
+// waits for an operand, and the edits did not let the run go on past where it ended.
+enum class Sync { alike, lookFurther, lookToTheEnd };
+Sync syncOf(RunState without, RunState with) {
+    if (without.pending || with.pending) return Sync::lookFurther;
+    if (without.ended && !with.ended) return Sync::lookToTheEnd;
+    return Sync::alike;
+}
+
+// A stretch of the text from a word's start, as the analysis reads it: the file's start as
+// itself, anywhere else after a blank, so that it is read as the middle of a text (no #! line,
+// no mark at its start).
+std::string stretchOf(std::string_view text, std::size_t from, std::size_t to) {
+    std::string stretch;
+    stretch.reserve(to - from + 1);
+    if (from != 0) stretch += ' ';
+    stretch.append(text.substr(from, to - from));
+    return stretch;
+}
+
+}  // namespace
+
+std::size_t firstWordEndingFrom(const std::vector<AnalysedWord>& words, std::size_t offset) {
+    const auto word = std::lower_bound(words.begin(), words.end(), offset, [](const AnalysedWord& w, std::size_t at) { return w.range.end < at; });
+    return static_cast<std::size_t>(word - words.begin());
+}
+
+std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits) {
+    if (edits.empty()) return std::nullopt;
+    const std::string_view text = analysis.text;
+    const std::vector<AnalysedWord>& words = analysis.words;
+    // Start where nothing waits for an operand: at the first word touched, or at the print or
+    // exit before it.
+    std::size_t first = firstWordEndingFrom(words, edits.front().range.begin);
+    if (first > 0 && words[first - 1].role == WordRole::statement) --first;
+    std::size_t from = edits.front().range.begin;
+    if (first < words.size()) from = std::min(from, words[first].range.begin);
+    if (from <= firstSplitByte(text, TextForm::fileContents)) from = 0;
+    const std::size_t lead = from == 0 ? 0 : 1;
+    const auto shifted = [&] {
+        std::vector<Edit> moved = edits;
+        for (Edit& edit : moved) edit.range = {edit.range.begin - from + lead, edit.range.end - from + lead};
+        return moved;
+    }();
+    // End after a word past the last edit where the run stands alike, looked for in steps that
+    // double.
+    std::size_t next = static_cast<std::size_t>(
+        std::lower_bound(words.begin(), words.end(), edits.back().range.end,
+                         [](const AnalysedWord& w, std::size_t at) { return w.range.begin < at; }) -
+        words.begin());
+    for (std::size_t step = 1;; step *= 2) {
+        const bool toTheEnd = next >= words.size();
+        const std::size_t to = toTheEnd ? text.size() : words[next].range.end;
+        const std::string before = stretchOf(text, from, to);
+        const std::string after = applyEdits(before, shifted);
+        const Analysis without = analyse(before);
+        const Analysis with = analyse(after);
+        if (!toTheEnd) {
+            const Sync sync = syncOf(stateAtEnd(without), stateAtEnd(with));
+            if (sync == Sync::lookToTheEnd) next = words.size();
+            if (sync == Sync::lookFurther) next += step;
+            if (sync != Sync::alike) continue;
+        }
+        const std::vector<Seen> had = errorsAndWarnings(without);
+        const EditMap map(shifted);
+        for (const Finding& finding : with.findings) {
+            if (finding.severity == Severity::hint) continue;
+            const ByteRange place = placeOf(with, finding);
+            const ByteRange back{map.back(place.begin), map.back(place.end)};
+            if (wasThere(had, finding.code, back)) continue;
+            return ByteRange{std::max(back.begin, lead) - lead + from, std::max(back.end, lead) - lead + from};
+        }
+        return std::nullopt;
+    }
+}
+
+std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t at = 0;
+    for (const Edit& edit : edits) {
+        result.append(text.substr(at, edit.range.begin - at)).append(edit.replacement);
+        at = edit.range.end;
+    }
+    result.append(text.substr(at));
+    return result;
+}
+
+namespace {
+
+// The evident fixes of one pass over a text: each made whole (and so checked alone), none with
+// an edit that overlaps one taken before it, or starts where one does. Kept by their edits'
+// starts, so that a fix is checked against its neighbours only: a large file has hundreds of
+// thousands.
+class EvidentFixes {
+public:
+    EvidentFixes(const Analysis& analysis, const std::function<bool(std::string_view code)>& wanted) {
+        for (const Finding& finding : analysis.findings) {
+            // Only the traps of the text and of words have fixes evident enough to make unasked.
+            const bool mayHaveOne = finding.recipe == Finding::Recipe::byteOrderMark ||
+                                    finding.recipe == Finding::Recipe::wordTrap ||
+                                    finding.recipe == Finding::Recipe::carriageReturns;
+            if (!mayHaveOne || (wanted && !wanted(finding.code))) continue;
+            for (Fix& fix : analysis.diagnosticOf(finding).fixes) {
+                if (!fix.preferred || std::any_of(fix.edits.begin(), fix.edits.end(), [this](const Edit& e) { return overlaps(e); })) continue;
+                for (Edit& edit : fix.edits) taken_.emplace(edit.range.begin, Taken{std::move(edit), fixCount_});
+                ++fixCount_;
+            }
+        }
+    }
+
+    // Every edit of the fixes still taken, in order.
+    std::vector<Edit> edits() const {
+        std::vector<Edit> all;
+        all.reserve(taken_.size());
+        for (const auto& [begin, taken] : taken_) all.push_back(taken.edit);
+        return all;
+    }
+
+    std::size_t fixCount() const { return fixCount_ - withheld_.size(); }
+
+    // Withholds the fix with the last edit that starts at or before `offset`, or the first fix.
+    void withholdNear(std::size_t offset) {
+        auto near = taken_.upper_bound(offset);
+        if (near != taken_.begin()) --near;
+        const std::size_t fix = near->second.fix;
+        withheld_.push_back(fix);
+        std::erase_if(taken_, [fix](const auto& entry) { return entry.second.fix == fix; });
+    }
+
+private:
+    struct Taken {
+        Edit edit;
+        std::size_t fix;
+    };
+
+    bool overlaps(const Edit& edit) const {
+        const auto after = taken_.lower_bound(edit.range.begin);
+        if (after != taken_.end() && (after->first == edit.range.begin || after->first < edit.range.end)) return true;
+        return after != taken_.begin() && edit.range.begin < std::prev(after)->second.edit.range.end;
+    }
+
+    std::multimap<std::size_t, Taken> taken_;
+    std::size_t fixCount_ = 0;
+    std::vector<std::size_t> withheld_;
+};
+
+// The edits of the evident fixes of one pass that bring no new finding together either: one
+// that does is withheld, the one nearest before the finding first.
+std::vector<Edit> evidentTogether(const Analysis& analysis, EvidentFixes& fixes) {
+    constexpr int rounds = 16;
+    for (int round = 0; round < rounds && fixes.fixCount() > 0; ++round) {
+        std::vector<Edit> edits = fixes.edits();
+        if (fixes.fixCount() == 1) return edits;  // checked alone when it was made
+        const std::optional<ByteRange> found = newFindingOf(analysis, edits);
+        if (!found) return edits;
+        fixes.withholdNear(found->end);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<bool(std::string_view code)>& wanted) {
+    EvidentFixes fixes(analysis, wanted);
+    return evidentTogether(analysis, fixes);
+}
+
+namespace {
+
+// The errors and warnings of each code.
+std::map<std::string_view, std::size_t> countsOf(const Analysis& analysis) {
+    std::map<std::string_view, std::size_t> counts;
+    for (const Finding& finding : analysis.findings) {
+        if (finding.severity != Severity::hint) ++counts[finding.code];
+    }
+    return counts;
+}
+
+std::string evidentPasses(std::string text, const std::function<bool(std::string_view code)>& wanted, bool lookAhead);
+
+// A fix of the whole text that brings findings of its own when made alone, since it lets
+// statements run that the trap hid (CRLF line ends made LF, a mark at the start removed), made
+// together with the evident fixes that then follow: taken when what they make has no more
+// errors or warnings of any code than the text had.
+std::optional<std::string> unmaskedText(const Analysis& analysis, const std::function<bool(std::string_view code)>& wanted) {
+    const std::map<std::string_view, std::size_t> had = countsOf(analysis);
+    for (const Finding& finding : analysis.findings) {
+        const bool ofTheText = finding.recipe == Finding::Recipe::carriageReturns || finding.recipe == Finding::Recipe::byteOrderMark;
+        if (!ofTheText || (wanted && !wanted(finding.code))) continue;
+        for (const Fix& fix : analysis.diagnosticOf(finding).fixes) {
+            std::string made = evidentPasses(applyEdits(analysis.text, fix.edits), wanted, false);
+            const Analysis after = analyse(made);
+            const auto noMore = [&had](const auto& entry) {
+                const auto before = had.find(entry.first);
+                return before != had.end() && entry.second <= before->second;
+            };
+            const std::map<std::string_view, std::size_t> has = countsOf(after);
+            if (std::all_of(has.begin(), has.end(), noMore)) return made;
+        }
+    }
+    return std::nullopt;
+}
+
+// Pass after pass, since one fix can bring out another: CRLF line ends made LF let a print run
+// whose missing ; then shows.
+std::string evidentPasses(std::string text, const std::function<bool(std::string_view code)>& wanted, bool lookAhead) {
+    constexpr int passes = 16;
+    for (int pass = 0; pass < passes; ++pass) {
+        const Analysis analysis = analyse(text);
+        const std::vector<Edit> edits = preferredEdits(analysis, wanted);
+        if (!edits.empty()) {
+            std::string next = applyEdits(text, edits);
+            text = std::move(next);
+            continue;
+        }
+        std::optional<std::string> unmasked = lookAhead ? unmaskedText(analysis, wanted) : std::nullopt;
+        if (!unmasked) break;
+        text = std::move(*unmasked);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string fixedText(std::string_view text, const std::function<bool(std::string_view code)>& wanted) {
+    return evidentPasses(std::string(text), wanted, true);
+}
+
+}  // namespace vorn

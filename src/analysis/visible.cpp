@@ -1,0 +1,82 @@
+// Text made safe to show: escapes for what would drive a terminal or hide in a line.
+#include "analysis/visible.h"
+
+#include <array>
+#include <cstdio>
+
+namespace vorn {
+
+namespace {
+
+// Characters that show as nothing, or change the order in which a line is shown.
+constexpr std::array<std::pair<char32_t, char32_t>, 9> hiddenRanges = {{
+    {0x00AD, 0x00AD},  // soft hyphen
+    {0x061C, 0x061C},  // Arabic letter mark
+    {0x180E, 0x180E},  // Mongolian vowel separator
+    {0x200B, 0x200F},  // zero-width space, joiners, left-to-right and right-to-left marks
+    {0x2028, 0x202E},  // line and paragraph separators, direction embeddings and overrides
+    {0x2060, 0x2064},  // word joiner and invisible operators
+    {0x2066, 0x2069},  // direction isolates
+    {0xFEFF, 0xFEFF},  // byte-order mark, zero-width no-break space
+    {0xFFF9, 0xFFFB},  // interlinear annotation controls
+}};
+
+bool isHidden(char32_t code) {
+    for (const auto& [first, last] : hiddenRanges) {
+        if (code >= first && code <= last) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view escapedForm(const DecodedChar& decoded, char (&room)[12], Backslash backslash) {
+    const char32_t code = decoded.code;
+    if (!decoded.valid || code < 0x20 || code == 0x7F) {
+        switch (code) {
+            case '\t': return "\\t";
+            case '\r': return "\\r";
+            case '\n': return "\\n";
+            case 0x1B: return "\\e";
+            default: break;
+        }
+        const int length = std::snprintf(room, sizeof room, "\\x%02X", static_cast<unsigned>(code));
+        return {room, static_cast<std::size_t>(length)};
+    }
+    if (code == '\\' && backslash == Backslash::doubled) return "\\\\";
+    if ((code >= 0x80 && code <= 0x9F) || isHidden(code)) {
+        const int length = std::snprintf(room, sizeof room, "<U+%04X>", static_cast<unsigned>(code));
+        return {room, static_cast<std::size_t>(length)};
+    }
+    return {};
+}
+
+void appendVisible(std::string& to, std::string_view text, Backslash backslash) {
+    char room[12];
+    for (std::size_t at = 0; at < text.size();) {
+        const DecodedChar decoded = decodeUtf8(text, at);
+        const std::string_view escaped = escapedForm(decoded, room, backslash);
+        if (escaped.empty()) {
+            to.append(text.substr(at, decoded.length));
+        } else {
+            to.append(escaped);
+        }
+        at += decoded.length;
+    }
+}
+
+std::string shownText(std::string_view text, std::size_t limit, Backslash backslash) {
+    std::size_t end = 0;
+    std::size_t characters = 0;
+    while (end < text.size() && characters < limit) {
+        end += decodeUtf8(text, end).length;
+        ++characters;
+    }
+    std::string shown;
+    shown.reserve(end + end / 4 + 4);
+    appendVisible(shown, text.substr(0, end), backslash);
+    if (end < text.size()) shown += "\u2026";
+    return shown;
+}
+
+}  // namespace vorn

@@ -1,0 +1,30 @@
+// How the tools show a program's text in messages, source lines, hovers and labels: nothing a
+// terminal or an editor would act on or hide passes raw.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "analysis/utf8.h"
+
+namespace vorn {
+
+// How a backslash shows: as itself in the program's own words, doubled where text that the
+// run writes is shown, so that a tab (\t) and the two characters \ and t differ.
+enum class Backslash { asItself, doubled };
+
+// The form a character takes when shown, written into `room`, or an empty view when it shows
+// as itself: \t, \r, \n and \e; other C0 bytes, DEL and bytes that are no UTF-8 as \xHH; C1
+// controls and characters that show as nothing or turn the order of a line (zero-width
+// spaces and joiners, the byte-order mark, direction controls, line separators) as <U+XXXX>.
+std::string_view escapedForm(const DecodedChar& decoded, char (&room)[12], Backslash backslash = Backslash::asItself);
+
+// Appends `text` as shown.
+void appendVisible(std::string& to, std::string_view text, Backslash backslash = Backslash::asItself);
+
+// `text` as shown; with more than `limit` characters, the first `limit` and "…".
+std::string shownText(std::string_view text, std::size_t limit = std::string_view::npos,
+                      Backslash backslash = Backslash::asItself);
+
+}  // namespace vorn
