@@ -1,37 +1,172 @@
 #!/usr/bin/env bash
-# vorn-check as it changes files and meets a terminal: --fix rewrites a file in place (its mode
-# kept) and reports what is left; --diff prints a diff that patch -p0 applies to the same
-# result and changes nothing; colours show on a terminal unless NO_COLOR is set.
+# vorn-check as it changes files and meets a terminal. --fix writes the file a path names in
+# place: through symbolic links, for every hard link, keeping owner, group and mode, refusing
+# what is no regular file, read-only or standard input, and leaving a file that another writer
+# changes meanwhile as that writer made it; nothing is left beside it, even when a signal
+# comes during the write. --diff prints a diff that patch -p0 applies to the same result.
 #
 #   check_fix.sh VORN_CHECK
 checker=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 source "$(dirname "$0")/checks.sh"
 cd "$work" || exit 1
 
-printf '\xef\xbb\xbfprint 5abc;\r\nprint\t6;\r\nprint 7\r\nprint 8;\r\nexit 2.5;\r\n' > broken.vorn
-printf 'print 5abc;\nprint 6;\nprint 7;\nprint 8;\nexit 2.5;\n' > want.vorn
-chmod 640 broken.vorn
-cp broken.vorn diffed.vorn
+broken=$'\xef\xbb\xbfprint 5;\r\nprint\t6;\r\nprint 7\r\nprint 8;\r\nexit 2;\r\n'
+fixed=$'print 5;\nprint 6;\nprint 7;\nprint 8;\nexit 2;\n'
+printf '%s' "$broken" > broken.text
+printf '%s' "$fixed" > fixed.text
 
-"$checker" --diff diffed.vorn > fix.diff
-status=$?
-[ "$status" = 1 ] && cmp -s diffed.vorn broken.vorn && pass || fail "--diff changed the file or gave status $status"
-patch -p0 --quiet < fix.diff && cmp -s diffed.vorn want.vorn && pass \
-    || fail "the diff does not apply to the fixed text: $(diff diffed.vorn want.vorn | head -5)"
+# The files of the folder, with their kinds, links, owners and modes: what a case may change.
+listing() { find . -mindepth 1 -printf '%P %y %l %n %U:%G %m\n' | LC_ALL=C sort; }
 
-"$checker" --fix --format=gcc broken.vorn > left.out
+# case NAME STATUS MESSAGE COMMAND...: runs COMMAND (the checker and its arguments), expecting
+# STATUS and, on standard error, a line holding MESSAGE ('' for none).
+expect() {
+    local name=$1 want=$2 message=$3
+    shift 3
+    "$@" > out 2> err
+    local status=$?
+    if [ "$status" != "$want" ]; then
+        fail "$name: status $status (expected $want): $(head -c 300 err)"
+    elif [ -n "$message" ] && ! grep -qF -- "$message" err; then
+        fail "$name: standard error: $(head -c 300 err)"
+    elif [ -z "$message" ] && [ -s err ]; then
+        fail "$name: standard error: $(head -c 300 err)"
+    else
+        pass
+    fi
+    rm -f out err
+}
+
+same() { cmp -s "$1" "$2" && pass || fail "$3: $(od -c "$1" | head -3)"; }
+
+# A plain file, its mode kept, and what was done said.
+cp broken.text plain.vorn && chmod 640 plain.vorn
+"$checker" --fix plain.vorn > report
+[ $? = 0 ] && pass || fail "--fix of a plain file: status not 0"
+same plain.vorn fixed.text "a plain file"
+[ "$(stat -c %a plain.vorn)" = 640 ] && pass || fail "the mode became $(stat -c %a plain.vorn)"
+[ "$(cat report)" = "plain.vorn: 4 fixed, 0 left" ] && pass || fail "the report of --fix: $(cat report)"
+
+# A symbolic link: its target is fixed, the link stays a link.
+cp broken.text target.vorn && ln -s target.vorn link.vorn
+expect "a symbolic link" 0 "" "$checker" --fix link.vorn
+[ -L link.vorn ] && [ "$(readlink link.vorn)" = target.vorn ] && pass || fail "the link was replaced"
+same target.vorn fixed.text "the target of a link"
+
+# Hard links: every name sees the fixed text, still one file.
+cp broken.text first.vorn && ln first.vorn second.vorn
+expect "a hard link" 0 "" "$checker" --fix second.vorn
+same first.vorn fixed.text "the other name of a hard link"
+[ "$(stat -c %i first.vorn)" = "$(stat -c %i second.vorn)" ] && pass || fail "the hard link was broken"
+
+# A long name, as long as the file system allows.
+long=$(printf 'x%.0s' $(seq 245)).vorn
+cp broken.text "$long"
+expect "a name of 250 bytes" 0 "" "$checker" --fix "$long"
+same "$long" fixed.text "a long name"
+rm -f "$long" target.vorn link.vorn first.vorn second.vorn plain.vorn report
+
+# Refusals: nothing on disk changes, and the checker says why.
+mkfifo pipe.vorn
+cp broken.text readonly.vorn && chmod 444 readonly.vorn
+ln -s /dev/stdin stdin.vorn
+ln -s /dev/null null.vorn
+mkdir folder.vorn
+python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("socket.vorn")'
+before=$(listing)
+expect "a FIFO" 2 "vorn-check: cannot fix pipe.vorn: not a regular file" timeout 10 "$checker" --fix pipe.vorn
+expect "a socket" 2 "vorn-check: cannot fix socket.vorn: not a regular file" "$checker" --fix socket.vorn
+expect "a device" 2 "vorn-check: cannot fix null.vorn: not a regular file" "$checker" --fix null.vorn
+expect "a folder" 2 "vorn-check: cannot fix folder.vorn: not a regular file" "$checker" --fix folder.vorn
+expect "a read-only file" 2 "vorn-check: cannot fix readonly.vorn: the file is read-only" "$checker" --fix readonly.vorn
+expect "a link to standard input" 2 "not standard input" "$checker" --fix stdin.vorn < broken.text
+expect "standard input" 2 "not standard input" "$checker" --fix - < broken.text
+stdin_before=$(ls -l /dev/stdin)
+expect "/dev/stdin" 2 "not standard input" "$checker" --fix /dev/stdin < broken.text
+[ "$(ls -l /dev/stdin)" = "$stdin_before" ] && [ -L /dev/stdin ] && pass || fail "/dev/stdin changed"
+[ "$(listing)" = "$before" ] && pass || fail "a refusal changed the folder: $(diff <(echo "$before") <(listing))"
+same readonly.vorn broken.text "a read-only file"
+rm -rf pipe.vorn readonly.vorn stdin.vorn null.vorn folder.vorn socket.vorn
+
+# A set-id file of another owner, fixed by root: owner, group and mode exactly as they were.
+if [ "$(id -u)" = 0 ]; then
+    cp broken.text setid.vorn && chown nobody:nogroup setid.vorn && chmod 4755 setid.vorn
+    expect "a set-id file of another owner" 0 "" "$checker" --fix setid.vorn
+    [ "$(stat -c '%U:%G %a' setid.vorn)" = "nobody:nogroup 4755" ] && pass || fail "set-id file: $(stat -c '%U:%G %a' setid.vorn)"
+    same setid.vorn fixed.text "a set-id file"
+    rm -f setid.vorn
+else
+    echo "skipped: the set-id case needs root"
+fi
+
+# A large file that another writer appends to while it is checked: left as that writer made it.
+python3 -c '
+import sys
+line = sys.argv[1].encode()
+with open("large.vorn", "wb") as f:
+    f.write(line * (20_000_000 // len(line)))' $'print\t1;\r\n'
+cp large.vorn large.before
+"$checker" --fix --format=gcc large.vorn > /dev/null 2> err &
+pid=$!
+appended=0
+while kill -0 "$pid" 2> /dev/null; do
+    printf 'print 2;\n' >> large.vorn
+    appended=$((appended + 1))
+    sleep 0.01
+done
+wait "$pid"
 status=$?
-cmp -s broken.vorn want.vorn && pass || fail "--fix wrote: $(od -c broken.vorn | head -5)"
-[ "$(stat -c %a broken.vorn)" = 640 ] && pass || fail "--fix changed the mode to $(stat -c %a broken.vorn)"
-printf '%s\n' "broken.vorn:1:7: warning: prints 5: only \`5\` of \`5abc\` is read as a number [partial-number]" \
-    "broken.vorn:5:6: error: exit needs an integer, and \`2.5\` is a decimal: the run writes \"Error: Unsupported value type\" [unsupported-value]" \
+size=$(stat -c %s large.before)
+[ "$status" = 2 ] && grep -q 'cannot fix large.vorn: it changed while it was' err && pass \
+    || fail "a file appended to: status $status, $(head -c 200 err)"
+cmp -s -n "$size" large.vorn large.before && [ "$(tail -c +$((size + 1)) large.vorn | grep -c 'print 2;')" = "$appended" ] \
+    && pass || fail "a file appended to lost text ($appended lines appended)"
+rm -f large.vorn err
+
+# A signal while a large file is written: the file whole, old or new, and nothing beside it.
+for signal in TERM INT; do
+    cp large.before large.vorn
+    "$checker" --fix large.vorn > /dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 2000); do
+        compgen -G '.vorn-check-*' > /dev/null && break
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.005
+    done
+    kill -s "$signal" "$pid" 2> /dev/null
+    wait "$pid"
+    left=$(compgen -G '.vorn-check-*')
+    [ -z "$left" ] && pass || fail "SIG$signal left $left behind"
+    python3 -c '
+import sys
+text = open("large.vorn", "rb").read()
+old = open("large.before", "rb").read()
+sys.exit(0 if text in (old, old.replace(b"\t", b" ").replace(b"\r\n", b"\n")) else 1)' \
+        && pass || fail "SIG$signal left the file torn"
+done
+rm -f large.vorn large.before
+
+# --diff changes nothing, and patch -p0 makes of it what --fix makes: names that hold a line
+# feed or a quote too.
+for name in diffed.vorn $'line\nfeed.vorn' 'a "quoted" name.vorn'; do
+    cp broken.text "$name"
+    "$checker" --diff "$name" > fix.diff
+    status=$?
+    [ "$status" = 1 ] && cmp -s "$name" broken.text && pass || fail "--diff changed $name or gave status $status"
+    patch -p0 --quiet < fix.diff && cmp -s "$name" fixed.text && pass \
+        || fail "the diff of $name does not apply to the fixed text: $(head -3 fix.diff)"
+    rm -f "$name" fix.diff
+done
+
+# What is left after --fix is reported, with status 1.
+printf 'print 5abc;\r\nprint\t6;\r\nexit 2.5;\r\n' > left.vorn
+"$checker" --fix --format=gcc left.vorn > left.out
+status=$?
+printf '%s\n' "left.vorn:1:7: warning: prints 5: only \`5\` of \`5abc\` is read as a number [partial-number]" \
+    "left.vorn:1:12: warning: 3 carriage returns are in words (CRLF line ends?): a carriage return is a byte like a letter, so \`\\rprint\` is no keyword [carriage-return]" \
     > left.want
 [ "$status" = 1 ] && cmp -s left.out left.want && pass || fail "--fix reported, with status $status: $(cat left.out)"
-[ "$(ls)" = "$(printf 'broken.vorn\ndiffed.vorn\nfix.diff\nleft.out\nleft.want\nwant.vorn')" ] && pass \
-    || fail "--fix left files behind: $(ls)"
-"$checker" --fix - < want.vorn 2> stdin.err
-[ $? = 2 ] && grep -q 'not standard input' stdin.err && pass || fail "--fix on standard input: $(cat stdin.err)"
-rm -f stdin.err
+rm -f left.vorn left.out left.want
 
 # A clean file: --fix leaves it as it was, with status 0.
 printf 'print 1;\n' > clean.vorn
@@ -39,9 +174,22 @@ before=$(stat -c %Y.%i clean.vorn)
 "$checker" --fix clean.vorn > /dev/null && [ "$(stat -c %Y.%i clean.vorn)" = "$before" ] && pass \
     || fail "--fix touched a clean file"
 
-# Colours on a terminal, and none with NO_COLOR.
-script -qec "$checker broken.vorn" /dev/null > tty.out
-grep -q $'\033\\[1;31merror' tty.out && pass || fail "no colours on a terminal: $(head -c 200 tty.out | od -c | head -3)"
-NO_COLOR=1 script -qec "$checker broken.vorn" /dev/null > tty.out
-grep -q $'\033' tty.out && fail "colours with NO_COLOR set" || pass
+# Colours on a terminal, and none with NO_COLOR; no control byte of the program reaches it.
+printf 'print 5abc\033]0;PWNED\007;\n' > loud.vorn
+script -qec "$checker loud.vorn" /dev/null > tty.out
+grep -q $'\033\\[1;35mwarning' tty.out && pass || fail "no colours on a terminal: $(head -c 200 tty.out | od -c | head -3)"
+grep -q $'\033]0' tty.out && fail "the program's escape reached the terminal" || pass
+NO_COLOR=1 script -qec "$checker loud.vorn" /dev/null > tty.out
+grep -q $'\033' tty.out && fail "colours or escapes with NO_COLOR set" || pass
+script -qec "$checker --diff loud.vorn" /dev/null > tty.out
+grep -q $'\033' tty.out && fail "a diff on a terminal wrote an escape raw" || pass
+
+# SARIF names files as URI references: an absolute path as a file URI, blanks and + encoded.
+for row in "$work/abs.vorn|file://$work/abs.vorn" 'tilde~name.vorn|tilde~name.vorn' \
+    'blank name.vorn|blank%20name.vorn' 'plus+name.vorn|plus%2Bname.vorn'; do
+    name=${row%%|*} uri=${row#*|}
+    printf 'print 5abc;\n' > "$name"
+    "$checker" --format=sarif "$name" | grep -qF "\"uri\": \"$uri\"" && pass || fail "the SARIF URI of $name is not $uri"
+    rm -f "$name"
+done
 finish

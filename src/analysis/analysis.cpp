@@ -71,6 +71,7 @@ private:
     }
     template <class Item>
     static void reserveRoom(std::vector<Item>& list, std::size_t count) {
+        if (list.capacity() >= count + 16) return;  // room an analysis before made
         list.reserve(count + 16);
         adviseHugePages(list.data(), list.capacity() * sizeof(Item));
     }

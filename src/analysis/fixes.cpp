@@ -146,8 +146,17 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
         const std::size_t to = toTheEnd ? text.size() : words[next].range.end;
         const std::string before = stretchOf(text, from, to);
         const std::string after = applyEdits(before, shifted);
-        const Analysis without = analyse(before);
-        const Analysis with = analyse(after);
+        // A short stretch is analysed in the memory of the one before: a file has as many
+        // fixes as traps. A long one in memory of its own, which it gives back.
+        constexpr std::size_t short_ = 64 * 1024;
+        static thread_local Analysis shortWithout;
+        static thread_local Analysis shortWith;
+        Analysis longWithout;
+        Analysis longWith;
+        Analysis& without = before.size() <= short_ ? shortWithout : longWithout;
+        Analysis& with = after.size() <= short_ ? shortWith : longWith;
+        analyse(before, without);
+        analyse(after, with);
         if (!toTheEnd) {
             const Sync sync = syncOf(stateAtEnd(without), stateAtEnd(with));
             if (sync == Sync::lookToTheEnd) next = words.size();

@@ -253,14 +253,14 @@ private:
         checked->analysis = vorn::analyse(checked->text);
         std::string fixed = fixedText(checked->text);
         if (fixed != checked->text) {
-            const std::size_t before = reportOf(*checked).diagnostics.size();
+            const std::size_t before = shownCount(checked->analysis);
             if (const std::string why = file.write(fixed); !why.empty()) {
                 fail("vorn-check: cannot fix " + named + ": " + why);
                 return;
             }
             checked->text = std::move(fixed);
             checked->analysis = vorn::analyse(checked->text);
-            const std::size_t left = reportOf(*checked).diagnostics.size();
+            const std::size_t left = shownCount(checked->analysis);
             if (options_.format == Format::text) {
                 out_.put(named + ": " + std::to_string(before > left ? before - left : 0) + " fixed, " + std::to_string(left) + " left\n");
             }
@@ -300,14 +300,20 @@ private:
         return std::find(options_.disabled.begin(), options_.disabled.end(), code) == options_.disabled.end();
     }
 
+    bool shown(const vorn::Finding& finding) const {
+        return enabled(finding.code) && (finding.severity != vorn::Severity::hint || options_.hints);
+    }
+    std::size_t shownCount(const vorn::Analysis& analysis) const {
+        return static_cast<std::size_t>(std::count_if(analysis.findings.begin(), analysis.findings.end(),
+                                                      [this](const vorn::Finding& finding) { return shown(finding); }));
+    }
+
     // Every error and warning of the codes not disabled, and the notes with --hints. (The
     // status counts errors and warnings, whatever is shown.)
     FileReport reportOf(const Checked& checked) const {
         FileReport report{checked.path, checked.text, checked.analysis, {}};
         for (const vorn::Finding& finding : checked.analysis.findings) {
-            if (!enabled(finding.code)) continue;
-            if (finding.severity == vorn::Severity::hint && !options_.hints) continue;
-            report.diagnostics.push_back(checked.analysis.diagnosticOf(finding));
+            if (shown(finding)) report.diagnostics.push_back(checked.analysis.diagnosticOf(finding));
         }
         return report;
     }
