@@ -12,6 +12,13 @@
 #include "analysis/evidence.h"
 #include "parser/splitter.h"
 
+// Memory kept between calls, one for each thread; WebAssembly's system interface has one thread.
+#if defined(__wasi__)
+#define scratch_local static
+#else
+#define scratch_local static thread_local
+#endif
+
 namespace vorn {
 
 namespace {
@@ -149,8 +156,8 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
         // A short stretch is analysed in the memory of the one before: a file has as many
         // fixes as traps. A long one in memory of its own, which it gives back.
         constexpr std::size_t short_ = 64 * 1024;
-        static thread_local Analysis shortWithout;
-        static thread_local Analysis shortWith;
+        scratch_local Analysis shortWithout;
+        scratch_local Analysis shortWith;
         Analysis longWithout;
         Analysis longWith;
         Analysis& without = before.size() <= short_ ? shortWithout : longWithout;

@@ -1,7 +1,7 @@
 // The WebAssembly entry, one module for the playground page. Called as `vorn` it is the
 // command line; called as `vorn-analysis` it reads a program from standard input and writes
 // the analysis as JSON for the page's editor: its words' colours, its diagnostics with their
-// fixes, and what each print writes.
+// fixes, what each print writes, and the text with every evident fix made.
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -71,7 +71,9 @@ json analysisJson(std::string_view text) {
     for (const vorn::Effect& effect : analysis.effects) {
         hints.push_back({{"at", positionOf(lines, analysis.words[effect.word].range.end)}, {"label", vorn::hintOf(effect)}});
     }
-    return {{"words", words}, {"diagnostics", diagnostics}, {"hints", hints}};
+    // What Fix all makes: every evident fix, as vorn-check --fix and an editor's fix-all make it.
+    const std::string fixed = vorn::fixedText(text);
+    return {{"words", words}, {"diagnostics", diagnostics}, {"hints", hints}, {"fixed", fixed == text ? json(nullptr) : json(fixed)}};
 }
 
 bool calledAs(const char* argv0, std::string_view name) {

@@ -283,6 +283,34 @@ test('a Fix button mends its diagnostic, and hints show what each print writes',
     await page.close();
 });
 
+test('Fix all makes what vorn-check --fix makes, and shows only where it has something to make', async () => {
+    const program = '\ufeffprint 1;\r\nprint\t2;\r\nprint 3\r\nexit 3;\r\n';
+    const folder = mkdtempSync(join(tmpdir(), 'vorn-fix-'));
+    let fixed;
+    try {
+        spawnSync('sh', ['-c', 'cat > "$0"', join(folder, 'program.vorn')], { input: program });
+        assert.equal(spawnSync(vornCheck, ['--fix', 'program.vorn'], { cwd: folder }).status, 0);
+        fixed = readFileSync(join(folder, 'program.vorn'), 'utf8');
+    } finally {
+        rmSync(folder, { recursive: true });
+    }
+    assert.equal(fixed, 'print 1;\nprint 2;\nprint 3;\nexit 3;\n');
+    const page = await openPage(shareLink(Buffer.from(program)));
+    await page.waitForSelector('#fix-all:not([hidden])');
+    await page.click('#fix-all');
+    const text = () => page.evaluate(() => window.vornPlayground.view.state.doc.toString());
+    assert.equal(await text(), fixed);
+    // Nothing is left to fix, so the button goes; one undo takes the whole change back.
+    await page.waitForSelector('#fix-all[hidden]', { hidden: true });
+    await page.waitForSelector('#diagnostics li.none');
+    await page.focus('.cm-content');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('z');
+    await page.keyboard.up('Control');
+    assert.equal(await text(), program);
+    await page.close();
+});
+
 test('on a phone-sized screen in dark mode the page fits and runs from the keyboard', async () => {
     const page = await openPage('', { viewport: { width: 390, height: 844, isMobile: true }, dark: true });
     // The analysis runs on load too: the hello example has nothing to report.

@@ -418,3 +418,61 @@ TEST(PositionCursor, AgreesWithTheLineIndex) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Bytes that are no UTF-8 stand for one U+FFFD each, as a reader decodes them: an encoded
+// surrogate, an overlong form, a value past U+10FFFF, a cut sequence, a stray continuation.
+TEST(Utf16Units, EachInvalidByteIsOneUnit) {
+    struct Row {
+        std::string name, bytes;
+        std::size_t units;
+    };
+    const std::vector<Row> rows = {
+        {"an encoded surrogate pair", "\xed\xa0\xbd\xed\xb8\x80", 6},
+        {"an overlong slash", "\xc0\xaf", 2},
+        {"an overlong three-byte form", "\xe0\x80\xaf", 3},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", 4},
+        {"a cut sequence before ASCII", "\xe2\x82" "a", 3},
+        {"a stray continuation", "\x80", 1},
+        {"the largest character", "\xf4\x8f\xbf\xbf", 2},
+        {"the last before the surrogates", "\xed\x9f\xbf", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(utf16Units(row.bytes), row.units);
+    }
+}
+
+// What the tools show of a text: nothing that drives a terminal or hides, and a cut by characters.
+TEST(ShownText, MakesEveryControlVisible) {
+    struct Row {
+        std::string name, text, shown;
+    };
+    const std::vector<Row> rows = {
+        {"tab, return, line feed", "a\tb\rc\nd", "a\\tb\\rc\\nd"},
+        {"escape and bell", "\x1b]0;x\x07", "\\e]0;x\\x07"},
+        {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
+        {"a C1 control", "a\xc2\x9b" "2J", "a<U+009B>2J"},
+        {"a direction override", "abc\xe2\x80\xae" "def", "abc<U+202E>def"},
+        {"a byte-order mark and a zero-width space", "\xef\xbb\xbfx\xe2\x80\x8b", "<U+FEFF>x<U+200B>"},
+        {"bytes that are no UTF-8", "\xff\xed\xa0\x80", "\\xFF\\xED\\xA0\\x80"},
+        {"text that shows as itself", "caf\xc3\xa9 \xe6\xbc\xa2 \xf0\x9f\x98\x80 \\t", "caf\xc3\xa9 \xe6\xbc\xa2 \xf0\x9f\x98\x80 \\t"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(shownText(row.text), row.shown);
+    }
+    // Where what print writes is shown, a tab and the two characters \ and t differ.
+    EXPECT_EQ(shownText("a\tb", 50, Backslash::doubled), "a\\tb");
+    EXPECT_EQ(shownText("a\\tb", 50, Backslash::doubled), "a\\\\tb");
+    // Cut by characters, not bytes: twelve emoji are as many characters as twelve letters.
+    EXPECT_EQ(shownText(std::string(60, 'x'), 50), std::string(50, 'x') + "\u2026");
+    std::string emoji;
+    for (int i = 0; i < 60; ++i) emoji += "\xf0\x9f\x98\x80";
+    EXPECT_EQ(shownText(emoji, 50), emoji.substr(0, 200) + "\u2026");
+}
+
+}  // namespace
+}  // namespace vorn

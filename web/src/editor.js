@@ -1,7 +1,7 @@
 // The program editor: CodeMirror with lines that end at line feeds alone (as vorn reads a
 // file; a carriage return stays in the text, shown as a control character), colours and
 // diagnostics from the interpreter's own analysis.
-import { history, defaultKeymap, historyKeymap } from '@codemirror/commands';
+import { history, defaultKeymap, historyKeymap, isolateHistory } from '@codemirror/commands';
 import { lintGutter, setDiagnostics } from '@codemirror/lint';
 import { EditorState, StateEffect, StateField } from '@codemirror/state';
 import {
@@ -112,6 +112,22 @@ export function applyFix(view, fix) {
     const doc = view.state.doc;
     const changes = fix.edits.map((edit) => ({ from: offsetOf(doc, edit.from), to: offsetOf(doc, edit.to), insert: edit.text }));
     view.dispatch({ changes });
+}
+
+// Makes the document `text`, as one change of the part between what the two share at their
+// start and end, so that undo takes it back whole and the rest keeps its place.
+export function changeTo(view, text) {
+    const old = view.state.doc.toString();
+    let from = 0;
+    while (from < old.length && from < text.length && old[from] === text[from]) from += 1;
+    let same = 0;
+    while (same < old.length - from && same < text.length - from &&
+           old[old.length - 1 - same] === text[text.length - 1 - same]) same += 1;
+    // A step of its own in the history, however soon after another change it comes.
+    view.dispatch({
+        changes: { from, to: old.length - same, insert: text.slice(from, text.length - same) },
+        annotations: isolateHistory.of('full'),
+    });
 }
 
 export function replaceText(view, text) {

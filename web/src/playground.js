@@ -2,7 +2,7 @@
 // the interpreter's module and shows what the command line would write and its exit status.
 import examples from 'vorn-examples';
 import { EditorSelection } from '@codemirror/state';
-import { analysisTransaction, applyFix, createEditor, offsetOf, replaceText } from './editor.js';
+import { analysisTransaction, applyFix, changeTo, createEditor, offsetOf, replaceText } from './editor.js';
 import { analyseProgram, loadInterpreter, runProgram } from './runner.js';
 import { fragmentFor, readFragment } from './share.js';
 
@@ -38,6 +38,13 @@ const runEditor = () => run(encoder.encode(state.view.state.doc.toString()));
 function showDiagnostics(view, analysis) {
     const list = element('diagnostics');
     list.replaceChildren();
+    // Every evident fix at once, where there is one: the text vorn-check --fix would write.
+    const fixAll = element('fix-all');
+    fixAll.hidden = analysis.fixed === null;
+    fixAll.onclick = analysis.fixed === null ? null : () => {
+        changeTo(view, analysis.fixed);
+        view.focus();
+    };
     for (const diagnostic of analysis.diagnostics) {
         const [line, column] = diagnostic.from;
         const item = document.createElement('li');
@@ -104,7 +111,8 @@ async function openFragment() {
         return true;
     }
     element('debug').checked = shared.debug;
-    replaceText(state.view, new TextDecoder().decode(shared.code));
+    // The link's bytes as text, a byte-order mark at the start included.
+    replaceText(state.view, new TextDecoder('utf-8', { ignoreBOM: true }).decode(shared.code));
     await run(shared.code);
     return true;
 }
