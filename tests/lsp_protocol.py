@@ -67,6 +67,11 @@ answers = [
      lambda r: len(r) == 1 and len(r[0]["name"]) <= 90 and r[0]["name"].endswith("\u2026")),
     ("control bytes in symbol names", "print\t1 x\r;", "textDocument/documentSymbol", {"textDocument": {"uri": URI}},
      lambda r: [s["name"] for s in r] == ["print\\t1 x\\r"]),
+    ("no control byte in a hover", "print a\x1b[2Jb\x9b;", "textDocument/hover", at(0, 7),
+     lambda r: "\x1b" not in r["contents"]["value"] and "\x9b" not in r["contents"]["value"]
+     and "a\\e[2Jb<U+009B>" in r["contents"]["value"]),
+    ("a direction override in a symbol name", "print a\u202eb;", "textDocument/documentSymbol", {"textDocument": {"uri": URI}},
+     lambda r: [s["name"] for s in r] == ["print a<U+202E>b"]),
     ("no symbol for an empty statement", ";print 1;", "textDocument/documentSymbol", {"textDocument": {"uri": URI}},
      lambda r: [s["name"] for s in r] == ["print 1"]),
     ("a symbol names its whole statement, selected at its first word", "print 1 2 3;", "textDocument/documentSymbol",
@@ -309,6 +314,16 @@ check("inlay hints: a value, an error line, a long text shortened, a status",
 reply = session.request("textDocument/inlayHint", {"textDocument": {"uri": URI}, "range": {"start": {"line": 1, "character": 0},
                                                    "end": {"line": 1, "character": 99}}})
 check("inlay hints of a range only", [h["position"]["line"] for h in reply["result"]] == [1], reply["result"])
+stop(session)
+
+# A hint shows what print writes so that nothing is mistaken: a tab is not the two characters
+# \ and t, an escape is not sent raw, and a long text is cut by characters.
+session, _, _ = opened('print a\tb;\nprint a\\tb;\nprint x\x1b[2J;\nprint ' + "\U0001F600" * 60 + ';')
+reply = session.request("textDocument/inlayHint", {"textDocument": {"uri": URI}, "range": {"start": {"line": 0, "character": 0},
+                                                   "end": {"line": 9, "character": 0}}})
+labels = [h["label"] for h in reply["result"]]
+check("inlay hints tell a tab from \\t and show an escape", labels[:3] == ["\u2192 a\\tb", "\u2192 a\\\\tb", "\u2192 x\\e[2J"], labels)
+check("inlay hints are cut by characters", labels[3] == "\u2192 " + "\U0001F600" * 50 + "\u2026", labels[3:])
 stop(session)
 
 # Codes switched off, from the start and by a change of settings.

@@ -1,0 +1,78 @@
+// Fuzzes the fixes: for any text, every evident fix made alone, and the fixed text as a whole,
+// bring no error or warning of a code beyond what the text had; fixing the fixed text changes
+// nothing; and the shown form of any text holds no control byte.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "analysis/analysis.h"
+
+namespace {
+
+void require(bool holds) {
+    if (!holds) std::abort();
+}
+
+// Errors and warnings of each code, a word's tabs and joins and a text's carriage returns and
+// marks counted one by one: what a fix must not add.
+std::map<std::string_view, std::size_t> countsOf(const vorn::Analysis& analysis) {
+    std::map<std::string_view, std::size_t> counts;
+    for (const vorn::Finding& finding : analysis.findings) {
+        if (finding.severity == vorn::Severity::hint) continue;
+        std::size_t count = 1;
+        if (finding.code == "carriage-return") count = finding.detail;
+        if (finding.code == "byte-order-mark") {
+            for (std::size_t at = finding.range.end; analysis.text.substr(at).starts_with("\xEF\xBB\xBF"); at += 3) ++count;
+        }
+        if (finding.code == "tab-in-word" || finding.code == "joined-words") {
+            const vorn::ByteRange word = analysis.words[finding.detail].range;
+            const std::string_view bytes = analysis.text.substr(word.begin, word.end - word.begin);
+            count = 0;
+            for (const char byte : bytes) count += byte == (finding.code == "tab-in-word" ? '\t' : '\n');
+        }
+        counts[finding.code] += count;
+    }
+    return counts;
+}
+
+bool noneGrown(const std::map<std::string_view, std::size_t>& before, const std::map<std::string_view, std::size_t>& after) {
+    for (const auto& [code, count] : after) {
+        const auto had = before.find(code);
+        if (count > (had == before.end() ? 0 : had->second)) return false;
+    }
+    return true;
+}
+
+bool visible(std::string_view shown) {
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(shown[at]);
+        if (byte < 0x20 || byte == 0x7F) return false;
+        if (byte == 0xC2 && at + 1 < shown.size() && static_cast<unsigned char>(shown[at + 1]) < 0xA0) return false;  // C1
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const vorn::Analysis analysis = vorn::analyse(text);
+    const std::map<std::string_view, std::size_t> had = countsOf(analysis);
+    for (const vorn::Diagnostic& diagnostic : analysis.diagnostics()) {
+        require(visible(diagnostic.message));
+        for (const vorn::Fix& fix : diagnostic.fixes) {
+            if (!fix.preferred) continue;
+            const std::string fixed = vorn::applyEdits(text, fix.edits);
+            require(noneGrown(had, countsOf(vorn::analyse(fixed))));
+        }
+    }
+    const std::string fixed = vorn::fixedText(text);
+    require(noneGrown(had, countsOf(vorn::analyse(fixed))));
+    require(vorn::fixedText(fixed) == fixed);
+    require(visible(vorn::shownText(text)));
+    for (const vorn::Effect& effect : analysis.effects) require(visible(vorn::hintOf(effect)));
+    return 0;
+}
