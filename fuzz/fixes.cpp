@@ -24,9 +24,7 @@ std::map<std::string_view, std::size_t> countsOf(const vorn::Analysis& analysis)
         if (finding.severity == vorn::Severity::hint) continue;
         std::size_t count = 1;
         if (finding.code == "carriage-return") count = finding.detail;
-        if (finding.code == "byte-order-mark") {
-            for (std::size_t at = finding.range.end; analysis.text.substr(at).starts_with("\xEF\xBB\xBF"); at += 3) ++count;
-        }
+        if (finding.code == "byte-order-mark") count = (finding.range.end - finding.range.begin) / 3;
         if (finding.code == "tab-in-word" || finding.code == "joined-words") {
             const vorn::ByteRange word = analysis.words[finding.detail].range;
             const std::string_view bytes = analysis.text.substr(word.begin, word.end - word.begin);

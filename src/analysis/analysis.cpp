@@ -186,7 +186,10 @@ private:
         // At the file's start, or right after a "#!" line: either way the first word holds it.
         const std::size_t mark = text_.starts_with(byteOrderMark) ? 0 : first;
         if (text_.substr(mark).starts_with(byteOrderMark)) {
-            textFindings_.push_back({"byte-order-mark", Severity::warning, Finding::Recipe::byteOrderMark, false, {mark, mark + 3}, 0});
+            // Marks one after another (files joined, or saved twice) are one finding.
+            std::size_t end = mark;
+            while (text_.substr(end).starts_with(byteOrderMark)) end += byteOrderMark.size();
+            textFindings_.push_back({"byte-order-mark", Severity::warning, Finding::Recipe::byteOrderMark, false, {mark, end}, 0});
         }
         const std::string_view scanned = text_.substr(first, std::min(text_.size(), analysis_.reachableEnd) - first);
         const auto returns = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));

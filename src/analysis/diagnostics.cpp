@@ -194,6 +194,7 @@ struct LineEnds {
 LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_t to) {
     LineEnds ends;
     LiteralState state;
+    bool beforeLineFeed = false;  // the run of carriage returns that holds this one ends a line
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char byte = text[at];
         if (byte == '\n' && at >= from) continue;  // dropped, as the run drops it
@@ -202,7 +203,11 @@ LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_
         const bool inLiteral = at >= from && (state.inString || state.escaped);
         if (at >= from) state.take(byte);
         if (byte != '\r') continue;
-        const bool beforeLineFeed = at + 1 < text.size() && text[at + 1] == '\n';
+        // A line end of several carriage returns (CR CR LF) is a line end too, made LF at once.
+        if (at == 0 || text[at - 1] != '\r') {
+            const std::size_t runEnd = text.find_first_not_of('\r', at);
+            beforeLineFeed = runEnd != std::string_view::npos && text[runEnd] == '\n';
+        }
         if (!inLiteral && beforeLineFeed) {
             ends.fix.edits.push_back({{at, at + 1}, ""});
         } else if (at >= from && at < to) {
@@ -235,10 +240,11 @@ void describeCarriageReturns(const Analysis& analysis, std::size_t count, bool w
 // The mark at the finding's start joins the first word.
 void describeByteOrderMark(const Analysis& analysis, Diagnostic& diagnostic) {
     const std::string firstWord = analysis.words.empty() ? std::string("which") : messageOf(Quoted{analysis.bytesOf(analysis.words.front())});
+    const std::size_t marks = (diagnostic.range.end - diagnostic.range.begin) / 3;
     diagnostic.message = messageOf(diagnostic.range.begin == 0 ? "the file starts with" : "the #! line is followed by",
-                                   " a UTF-8 byte-order mark: it becomes part of the first word, ", firstWord,
-                                   ", and that statement does nothing it would otherwise do");
-    diagnostic.fixes.push_back({"Remove the byte-order mark", {{diagnostic.range, ""}}, true});
+                                   marks == 1 ? " a UTF-8 byte-order mark: it becomes" : " UTF-8 byte-order marks: they become",
+                                   " part of the first word, ", firstWord, ", and that statement does nothing it would otherwise do");
+    diagnostic.fixes.push_back({marks == 1 ? "Remove the byte-order mark" : "Remove the byte-order marks", {{diagnostic.range, ""}}, true});
 }
 
 // The words after the operand at `operand`, which ends the run with the exit just before it.

@@ -314,7 +314,7 @@ std::optional<std::string> unmaskedText(const Analysis& analysis, const std::fun
 // Pass after pass, since one fix can bring out another: CRLF line ends made LF let a print run
 // whose missing ; then shows.
 std::string evidentPasses(std::string text, const std::function<bool(std::string_view code)>& wanted, bool lookAhead) {
-    constexpr int passes = 16;
+    constexpr int passes = 64;  // a guard: each pass mends at least one finding
     for (int pass = 0; pass < passes; ++pass) {
         const Analysis analysis = analyse(text);
         const std::vector<Edit> edits = preferredEdits(analysis, wanted);

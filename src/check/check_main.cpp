@@ -351,7 +351,7 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        std::cerr << "vorn-check: " << refused->problem << "\n" << usage;
+        std::cerr << "vorn-check: " << vorn::shownText(refused->problem) << "\n" << usage;
         return 2;
     }
     return Checker(std::move(std::get<Options>(parsed))).run();

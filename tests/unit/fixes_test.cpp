@@ -32,7 +32,7 @@ std::map<std::string, std::size_t> countsOf(const Analysis& analysis) {
         } else if (finding.code == "carriage-return") {
             count = finding.detail;
         } else if (finding.code == "byte-order-mark") {
-            for (std::size_t at = finding.range.end; analysis.text.substr(at).starts_with("\xEF\xBB\xBF"); at += 3) ++count;
+            count = (finding.range.end - finding.range.begin) / 3;
         }
         counts[std::string(finding.code)] += count;
     }
@@ -157,6 +157,7 @@ TEST(Fixes, TheFixedText) {
          "print 1;\nprint 2;\nprint 3;\nexit 3;\n"},
         {"a tab whose fix alone brings a finding", "x\texit 5\nprint 1;", "x\texit 5\nprint 1;"},
         {"two marks", "\xEF\xBB\xBF\xEF\xBB\xBFprint 1;", "print 1;"},
+        {"a line end of many carriage returns", "print 1;\r\r\r\nprint 2;\r\r\n", "print 1;\nprint 2;\n"},
         {"line ends whose fix would let an error run", "print 1;\r\nexit 2.5;\r\n", "print 1;\r\nexit 2.5;\r\n"},
         {"a shielded ; is never added", "print x\\\nprint y;", "print x\\\nprint y;"},
     };
