@@ -11,20 +11,11 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import check, finish  # noqa: E402
 from lsp_client import initialized  # noqa: E402
 
 checker, server = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 wasm = sys.argv[3] if len(sys.argv) > 3 else None
-passed = failed = 0
-
-
-def check(name, ok, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-    else:
-        failed += 1
-        print(f"FAIL {name}: {detail}")
 
 
 PARTS = ["print", "exit", " ", ";", "\n", "\r\n", "\r", "\t", '"', "\\", "5", "5abc", "x", "true", "(",
@@ -134,5 +125,4 @@ with tempfile.TemporaryDirectory() as folder:
     session.notify("exit", None)
     session.end()
 
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+finish()
