@@ -100,11 +100,10 @@ else
 fi
 
 # A large file that another writer appends to while it is checked: left as that writer made it.
+# (One trap in 54 MB: the check is quick, the write long enough to be caught in the middle.)
 python3 -c '
-import sys
-line = sys.argv[1].encode()
 with open("large.vorn", "wb") as f:
-    f.write(line * (20_000_000 // len(line)))' $'print\t1;\r\n'
+    f.write(b"print\t0;\n" + b"print 1;\n" * 6_000_000)'
 cp large.vorn large.before
 "$checker" --fix --format=gcc large.vorn > /dev/null 2> err &
 pid=$!
@@ -128,11 +127,13 @@ for signal in TERM INT; do
     cp large.before large.vorn
     "$checker" --fix large.vorn > /dev/null 2>&1 &
     pid=$!
-    for _ in $(seq 2000); do
-        compgen -G '.vorn-check-*' > /dev/null && break
+    seen=no
+    for _ in $(seq 4000); do
+        compgen -G '.vorn-check-*' > /dev/null && seen=yes && break
         kill -0 "$pid" 2> /dev/null || break
         sleep 0.005
     done
+    [ "$seen" = yes ] || echo "note: SIG$signal came before the backup was seen"
     kill -s "$signal" "$pid" 2> /dev/null
     wait "$pid"
     left=$(compgen -G '.vorn-check-*')
@@ -141,7 +142,7 @@ for signal in TERM INT; do
 import sys
 text = open("large.vorn", "rb").read()
 old = open("large.before", "rb").read()
-sys.exit(0 if text in (old, old.replace(b"\t", b" ").replace(b"\r\n", b"\n")) else 1)' \
+sys.exit(0 if text in (old, old.replace(b"\t", b" ", 1)) else 1)' \
         && pass || fail "SIG$signal left the file torn"
 done
 rm -f large.vorn large.before
