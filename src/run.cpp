@@ -13,6 +13,7 @@
 #include <span>
 #include <string_view>
 
+#include "console.h"
 #include "interpreter.h"
 #include "logger.h"
 #include "parser/parser.h"
@@ -163,9 +164,21 @@ StreamedRun runStreamedProgram(const ReadSome& read, std::size_t sizeHint) {
         return outcome;
     }
     Splitter<TokenSink> splitter(buffer.view(), TextForm::fileRest, tokens);
+    // A pipe, a FIFO or a terminal (no size is known) may give a piece and wait: its writer may
+    // wait for what the run writes. So the statements a short read completed run, and what
+    // they wrote is written, before the next read.
+    const bool mayWait = sizeHint == 0;
+    bool shortRead = true;
     while (!ended) {
         buffer.dropFront(splitter.takePiece(buffer.view()));
         if (outcome.exitStatus) return outcome;
+        if (mayWait && shortRead) {
+            if (const std::size_t end = splitter.completedStatementsEnd(buffer.view()); end != 0) {
+                buffer.dropFront(splitter.takeCompleted(buffer.view().substr(0, end)));
+                if (outcome.exitStatus) return outcome;
+            }
+            consoleFlush();
+        }
         const long got = readInto(buffer, read);
         if (got < 0) {
             outcome.readError = errno;
@@ -173,6 +186,7 @@ StreamedRun runStreamedProgram(const ReadSome& read, std::size_t sizeHint) {
             return outcome;
         }
         ended = got == 0;
+        shortRead = static_cast<std::size_t>(got) < streamReadSize;
     }
     splitter.finish(buffer.view());
     if (!outcome.exitStatus) interpreter.endStream();

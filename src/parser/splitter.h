@@ -183,6 +183,34 @@ public:
         return keep;
     }
 
+    // Where the statements that `text` (as takePiece would be given it) completes past the last
+    // whole block end: just after its last semicolon outside literals and unshielded, or 0 when
+    // there is none, or a word that line feeds cut is still being gathered. Reads only the bytes
+    // the last call did not scan.
+    std::size_t completedStatementsEnd(std::string_view text) const {
+        if (cut_.open || form_ == TextForm::joinedLines) return 0;
+        LiteralState state{insideCarry_ != 0, shieldCarry_ != 0};
+        std::size_t end = 0;
+        for (std::size_t at = pos_; at < text.size(); ++at) {
+            if (text[at] == '\n') continue;  // dropped, as a file's line feeds are
+            if (state.take(text[at]) && text[at] == ';') end = at + 1;
+        }
+        return end;
+    }
+
+    // As takePiece, for a text that ends where completedStatementsEnd said: its last block is
+    // scanned too, since no word is open at its end. Gives the offset of the first byte still
+    // needed, which is the text's end.
+    std::size_t takeCompleted(std::string_view text) {
+        text_ = text;
+        scan(false);
+        sink_.endPiece();
+        const std::size_t keep = pos_;
+        pos_ = 0;
+        joined_.clear();
+        return keep;
+    }
+
     // Scans the rest of `text` (what takePiece kept, and any bytes after it) and ends the text.
     void finish(std::string_view text) {
         text_ = text;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -98,6 +99,41 @@ TEST(StreamedRun, ReadsNoFurtherThanAnExit) {
     });
     EXPECT_EQ(outcome.output, "1\n");
     EXPECT_LT(pieces.reads, 3u);
+}
+
+// From a pipe, a statement that a read completes runs, and what it writes is written, before
+// the next read: the writer may wait for it.
+TEST(StreamedRun, AStatementAPipeCompletesRunsBeforeTheNextRead) {
+    struct Row {
+        std::string name;
+        std::vector<std::string> pieces;
+        std::vector<std::string> writtenAtReads;  // what was written when each read came
+        std::optional<int> status;
+    };
+    const std::string longWord(70, 'x');
+    const std::vector<Row> rows = {
+        {"an exit reads no further", {"print 1;", "exit 3;", "print 2;"}, {"", "1\n"}, 3},
+        {"a statement cut between reads, and a ; in a literal", {"print 1", "2;print \"a;", "b\";"},
+         {"", "", "12\n", "12\na;b\n"}, std::nullopt},
+        {"a backslash that shields across a dropped line feed", {"print a\\", "\n;b;"}, {"", "", "a\\;b\n"}, std::nullopt},
+        {"a word past a block", {std::string("print ").append(longWord).append(";"), "exit 1;"},
+         {"", std::string(longWord).append("\n")}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> written;
+        testing::capture([&] {
+            const StreamedRun run = runStreamedProgram([&](char* buffer, std::size_t) -> long {
+                written.push_back(testing::CapturedConsole::flushed());
+                if (written.size() > row.pieces.size()) return 0;
+                const std::string& piece = row.pieces[written.size() - 1];
+                std::copy(piece.begin(), piece.end(), buffer);
+                return static_cast<long>(piece.size());
+            });
+            EXPECT_EQ(run.exitStatus, row.status);
+        });
+        EXPECT_EQ(written, row.writtenAtReads);
+    }
 }
 
 TEST(StreamedRun, AFailedReadEndsTheRunAfterWhatCameBefore) {
