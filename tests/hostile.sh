@@ -85,6 +85,12 @@ mkfifo "$work/fifo.vorn"
 (printf 'print "through a pipe";' > "$work/fifo.vorn") &
 printf 'through a pipe\n' > "$work/fifo.out"
 check "a FIFO" 0 "$work/fifo.out" -- "$vorn" "$work/fifo.vorn"
+
+# A pipe whose writer waits: what a read completed runs then, and an exit reads no further (a
+# run that waited for the writer's end would meet the timeout's 124).
+printf '1\n' > "$work/waiting.out"
+check "an exit through a pipe whose writer waits" 3 "$work/waiting.out" -- \
+    timeout 20 sh -c "(printf 'print 1;exit 3;'; sleep 60) | '$vorn' -"
 wait
 
 # A pipe gives no size up front: a program of several times the first read's room.
