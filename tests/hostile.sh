@@ -88,9 +88,12 @@ check "a FIFO" 0 "$work/fifo.out" -- "$vorn" "$work/fifo.vorn"
 
 # A pipe whose writer waits: what a read completed runs then, and an exit reads no further (a
 # run that waited for the writer's end would meet the timeout's 124).
+mkfifo "$work/waiting.vorn"
+(printf 'print 1;exit 3;'; exec sleep 60) > "$work/waiting.vorn" &
+writer=$!
 printf '1\n' > "$work/waiting.out"
-check "an exit through a pipe whose writer waits" 3 "$work/waiting.out" -- \
-    timeout 20 sh -c "(printf 'print 1;exit 3;'; sleep 60) | '$vorn' -"
+check "an exit through a pipe whose writer waits" 3 "$work/waiting.out" -- timeout 20 "$vorn" - < "$work/waiting.vorn"
+kill "$writer" 2> /dev/null
 wait
 
 # A pipe gives no size up front: a program of several times the first read's room.
