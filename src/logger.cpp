@@ -20,7 +20,7 @@ void writeLine(std::string_view prefix, std::string_view message) {
 
 void Logger::error(std::string_view message) const {
     writeLine("Error: ", message);
-    writeToLog("Error", message);
+    if (keepsLog) writeToLog("Error", message);
 }
 
 void Logger::fatalError(std::string_view message, int status) const {
@@ -30,7 +30,7 @@ void Logger::fatalError(std::string_view message, int status) const {
 
 void Logger::debug(std::string_view message) const {
     if (debugPrint) writeLine("Debug: ", message);
-    writeToLog("Debug", message);
+    if (keepsLog) writeToLog("Debug", message);
 }
 
 void Logger::writeToLog(std::string_view kind, std::string_view message) {

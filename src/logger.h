@@ -8,11 +8,11 @@
 
 namespace vorn {
 
-// The in-memory log: one "Kind: message\n" entry per message any Logger handled.
-// Nothing reads it back or writes it out, so the run itself makes no entries but its error
-// lines': its trace goes straight to standard output (Parser::writeTrace), and its interpreter
-// does not log the token count (runBatch). The Parser's and Interpreter's staged calls log
-// everything, for callers that look.
+// The in-memory log: one "Kind: message\n" entry per message any Logger that keeps the log
+// handled. Nothing reads it back or writes it out, so the run itself makes no entries: its
+// trace goes straight to standard output (Parser::writeTrace), its interpreter does not log the
+// token count (runBatch), and its error lines are not kept (Logger::keepsLog). The Parser's and
+// Interpreter's staged calls log everything, for callers that look.
 extern std::string logList;
 
 // Writes error lines, and debug lines while its debug printing is on, to standard output.
@@ -45,6 +45,10 @@ public:
     static void writeToLog(std::string_view kind, std::string_view message);
 
     bool debugPrint = false;
+    // Whether messages go to logList. The run switches it off for its interpreter: nothing
+    // reads the log, and a program of a million erring statements would keep a million
+    // entries. Every other caller keeps the log as described.
+    bool keepsLog = true;
 
 private:
     static std::string& currentLog();

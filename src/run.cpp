@@ -131,10 +131,17 @@ void runCompleteWords(StreamBuffer& buffer, Splitter<TokenSink>& splitter) {
     splitter.takePiece(buffer.view());
 }
 
+// The run's interpreter: its error lines are written, not kept.
+Interpreter runningInterpreter() {
+    Interpreter interpreter;
+    interpreter.log.keepsLog = false;
+    return interpreter;
+}
+
 }  // namespace
 
 std::optional<int> runProgram(std::string_view fileContents, Logger log, TextForm form) {
-    Interpreter interpreter;
+    Interpreter interpreter = runningInterpreter();
     std::optional<int> exitStatus;
     const auto run = [&interpreter, &exitStatus](std::span<const TokenView> batch) {
         exitStatus = interpreter.runBatch(batch);
@@ -150,7 +157,7 @@ std::optional<int> runProgram(std::string_view fileContents, Logger log, TextFor
 
 StreamedRun runStreamedProgram(const ReadSome& read, std::size_t sizeHint) {
     StreamedRun outcome;
-    Interpreter interpreter;
+    Interpreter interpreter = runningInterpreter();
     const TokenBatchSink run = [&interpreter, &outcome](std::span<const TokenView> batch) {
         outcome.exitStatus = interpreter.runBatch(batch);
         return !outcome.exitStatus;

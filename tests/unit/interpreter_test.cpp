@@ -203,15 +203,9 @@ TEST(Interpreter, StreamedAndStagedRunsAgree) {
         const testing::Outcome streamed = runStreamed(text);
         EXPECT_EQ(streamed.output, staged.output);
         EXPECT_EQ(streamed.status, staged.status);
-        // Nothing reads the log, so the run keeps none of the debug entries the staged
-        // calls make; its error lines it logs as they do.
-        std::string errorEntries;
-        for (std::size_t at = 0; (at = stagedLog.find("Error: ", at)) != std::string::npos;) {
-            const std::size_t end = stagedLog.find('\n', at) + 1;
-            errorEntries += stagedLog.substr(at, end - at);
-            at = end;
-        }
-        EXPECT_EQ(logList, errorEntries);
+        // Nothing reads the log, so the run keeps none of the entries the staged calls make,
+        // its error lines' neither.
+        EXPECT_EQ(logList, "");
 
         // With the trace on, the output is the trace the staged calls log, then the run.
         const testing::Outcome traced = runStreamed(text, true);

@@ -136,6 +136,19 @@ TEST(StreamedRun, AStatementAPipeCompletesRunsBeforeTheNextRead) {
     }
 }
 
+// A run keeps nothing of its error lines: a program of a million erring statements would
+// otherwise hold a million log entries.
+TEST(StreamedRun, KeepsNoLogOfItsErrors) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "print (;";
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "whole");
+        const testing::Outcome outcome = streamed ? streamedRun(text, 4096) : wholeRun(text);
+        EXPECT_EQ(outcome.output.size(), 1000 * std::string_view("Error: Expected a value after print statement\n").size());
+        EXPECT_EQ(logList, "");
+    }
+}
+
 TEST(StreamedRun, AFailedReadEndsTheRunAfterWhatCameBefore) {
     int calls = 0;
     const testing::Outcome outcome = testing::capture([&calls] {
