@@ -6,25 +6,30 @@
 
 #include "parser/parser.h"
 #include "version.h"
-#include "parser/statement_end.h"
 #include "run.h"
 
 namespace vorn {
 
+// Each byte is read once: the scan goes on from where the last line's stopped, in the state it
+// left, and what the statements took goes from the front once a line is done.
 std::optional<int> Session::takeLine(std::string_view line) {
     pending_.append(line);
-    while (true) {
-        const std::size_t end = findStatementEnd(pending_);
-        if (end == std::string::npos) return std::nullopt;
-        const std::string statement = pending_.substr(0, end);
-        pending_.erase(0, end);
-        if (const std::optional<int> status = runStatement(statement)) return status;
+    std::size_t start = 0;
+    std::optional<int> status;
+    while (!status && scanned_ < pending_.size()) {
+        const char byte = pending_[scanned_++];
+        if (!state_.take(byte) || byte != ';') continue;
+        status = runStatement(std::string_view(pending_).substr(start, scanned_ - start));
+        start = scanned_;
     }
+    pending_.erase(0, start);
+    scanned_ -= start;
+    return status;
 }
 
 std::optional<int> Session::finish() {
     const std::string rest = std::move(pending_);
-    pending_.clear();
+    dropOpenStatement();
     if (rest.find_first_not_of(' ') == std::string::npos) return std::nullopt;
     return runStatement(rest);
 }

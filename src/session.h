@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "logger.h"
+#include "parser/literal_state.h"
 
 namespace vorn {
 
@@ -43,7 +44,11 @@ public:
     std::optional<int> finish();
 
     // Ctrl-C: forgets the statement being typed.
-    void dropOpenStatement() { pending_.clear(); }
+    void dropOpenStatement() {
+        pending_.clear();
+        scanned_ = 0;
+        state_ = {};
+    }
 
     // Whether a statement has been begun and not ended.
     bool statementOpen() const { return pending_.find_first_not_of(' ') != std::string::npos; }
@@ -52,7 +57,9 @@ private:
     std::optional<int> runStatement(std::string_view text);
 
     Logger log_;
-    std::string pending_;
+    std::string pending_;    // what is typed and not yet run
+    std::size_t scanned_ = 0;  // how much of it has been read for a statement's end
+    LiteralState state_;     // the literals and the backslash's shield there
 };
 
 // Runs a session on `input` until its end or an `exit`, and gives the status to end with.

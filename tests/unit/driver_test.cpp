@@ -14,6 +14,7 @@
 #include "support.h"
 #include "parser/splitter_plain.h"
 #include "platform/source_file.h"
+#include "session.h"
 
 namespace vorn {
 namespace {
@@ -131,6 +132,41 @@ TEST(Reader, ReadsLargeFilesWhole) {
     std::filesystem::remove(path);
     EXPECT_EQ(source.error, 0);
     EXPECT_EQ(source.text(), raw);
+}
+
+// The session runs each statement when its semicolon arrives, reading what is typed as a file's
+// lines are read: joined with nothing, a semicolon in a literal or after a backslash ending
+// nothing, whatever line it falls on.
+TEST(Session, RunsEachStatementWhenItsSemicolonArrives) {
+    struct Row {
+        std::vector<std::string> lines;
+        std::string output;
+        bool open;  // a statement begun and not ended after the last line
+    };
+    const std::vector<Row> rows = {
+        {{"print 5;"}, "5\n", false},
+        {{"print 5; print 6;"}, "5\n6\n", false},
+        {{"print 5"}, "", true},
+        {{"print \"a;b\";"}, "a;b\n", false},
+        {{"print \"a;b"}, "", true},
+        {{"print \\;x;"}, "\\;x\n", false},
+        {{"print \\\\;"}, "\\\\\n", false},
+        {{";"}, "", false},
+        {{"print \"a;", "b\";"}, "a;b\n", false},
+        {{"print a\\", ";b;"}, "a\\;b\n", false},
+        {{"print 1", "2;print 3;", "print"}, "12\n3\n", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.lines));
+        bool open = false;
+        const testing::Outcome outcome = testing::capture([&] {
+            Session session{Logger{}};
+            for (const std::string& line : row.lines) EXPECT_EQ(session.takeLine(line), std::nullopt);
+            open = session.statementOpen();
+        });
+        EXPECT_EQ(outcome.output, row.output);
+        EXPECT_EQ(open, row.open);
+    }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "parser/splitter_plain.h"
 #include "platform/source_file.h"
 #include "parser/splitter.h"
-#include "parser/statement_end.h"
 
 namespace vorn {
 namespace {
@@ -331,24 +330,6 @@ TEST(Splitter, WordsKnowWhereTheyLieInTheFile) {
             ASSERT_NE(text[word.end - 1], '\n');
             after = word.end;
         }
-    }
-}
-
-}  // namespace
-}  // namespace vorn
-
-namespace vorn {
-namespace {
-
-TEST(Splitter, FindsWhereTheFirstStatementEnds) {
-    const std::vector<std::pair<std::string, std::size_t>> rows = {
-        {"print 5;", 8},          {"print 5; print 6;", 8}, {"print 5", std::string::npos},
-        {"print \"a;b\";", 12},   {"print \"a;b", std::string::npos}, {"print \\;x;", 10},
-        {"print \\\\;", 9},       {";", 1},                 {"", std::string::npos},
-    };
-    for (const auto& [text, end] : rows) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(findStatementEnd(text), end);
     }
 }
 
