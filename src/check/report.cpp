@@ -108,9 +108,16 @@ std::string caretLines(const LineIndex& lines, std::string_view text, ByteRange 
     return out;
 }
 
-nlohmann::json regionOf(const LineIndex& lines, ByteRange range) {
-    const LinePosition start = lines.position(range.begin, ColumnUnit::utf16);
-    const LinePosition end = lines.position(range.end, ColumnUnit::utf16);
+// The starts of a file's findings come in order, and so do their ends, mostly: each has a
+// cursor, so that a long line is not counted from its start for every finding on it.
+struct RegionCursors {
+    PositionCursor starts;
+    PositionCursor ends;
+};
+
+nlohmann::json regionOf(RegionCursors& cursors, ByteRange range) {
+    const LinePosition start = cursors.starts.position(range.begin);
+    const LinePosition end = cursors.ends.position(range.end);
     return {{"startLine", start.line + 1}, {"startColumn", start.column + 1}, {"endLine", end.line + 1},
             {"endColumn", end.column + 1}};
 }
@@ -216,6 +223,7 @@ nlohmann::json sarifLog(const std::vector<FileReport>& files) {
     nlohmann::json results = nlohmann::json::array();
     for (const FileReport& file : files) {
         const LineIndex lines(file.text, LineEnds::any);
+        RegionCursors cursors{PositionCursor(lines, ColumnUnit::utf16), PositionCursor(lines, ColumnUnit::utf16)};
         const nlohmann::json artifact = {{"uri", uriOf(file.shown)}};
         for (const Diagnostic& diagnostic : file.diagnostics) {
             const auto rule = std::find_if(codes.begin(), codes.end(), [&](const CodeInfo& c) { return c.code == diagnostic.code; });
@@ -224,7 +232,7 @@ nlohmann::json sarifLog(const std::vector<FileReport>& files) {
                 {"ruleIndex", rule - codes.begin()},
                 {"level", severityWord(diagnostic.severity)},
                 {"message", {{"text", diagnostic.message}}},
-                {"locations", {{{"physicalLocation", {{"artifactLocation", artifact}, {"region", regionOf(lines, diagnostic.range)}}}}}}};
+                {"locations", {{{"physicalLocation", {{"artifactLocation", artifact}, {"region", regionOf(cursors, diagnostic.range)}}}}}}};
             nlohmann::json fixes = nlohmann::json::array();
             for (const Fix& fix : diagnostic.fixes) {
                 nlohmann::json replacements = nlohmann::json::array();

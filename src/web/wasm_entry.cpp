@@ -29,37 +29,45 @@ constexpr std::string_view wordClassName(vorn::WordClass wordClass) {
 }
 
 // Lines end at line feeds, as in the editor, which keeps every other byte as a character;
-// columns count UTF-16 units, as JavaScript strings do.
-json positionOf(const vorn::LineIndex& lines, std::size_t offset) {
-    const vorn::LinePosition position = lines.position(offset, vorn::ColumnUnit::utf16);
+// columns count UTF-16 units, as JavaScript strings do. Offsets come mostly in order, each
+// kind through a cursor of its own, so that a long line is not counted from its start for
+// every word on it.
+json positionOf(vorn::PositionCursor& cursor, std::size_t offset) {
+    const vorn::LinePosition position = cursor.position(offset);
     return json::array({position.line, position.column});
 }
 
 json analysisJson(std::string_view text) {
     const vorn::Analysis analysis = vorn::analyse(text);
     const vorn::LineIndex lines(text, vorn::LineEnds::lineFeed);
+    const auto cursor = [&lines] { return vorn::PositionCursor(lines, vorn::ColumnUnit::utf16); };
+    vorn::PositionCursor wordFrom = cursor();
+    vorn::PositionCursor wordTo = cursor();
     json words = json::array();
     for (const vorn::AnalysedWord& word : analysis.words) {
         const bool inert = word.role == vorn::WordRole::inert || !word.reachable;
-        words.push_back({{"from", positionOf(lines, word.range.begin)},
-                         {"to", positionOf(lines, word.range.end)},
+        words.push_back({{"from", positionOf(wordFrom, word.range.begin)},
+                         {"to", positionOf(wordTo, word.range.end)},
                          {"class", wordClassName(vorn::wordClassOf(analysis.tokenOf(word)))},
                          {"inert", inert}});
     }
     json diagnostics = json::array();
+    vorn::PositionCursor diagnosticFrom = cursor();
+    vorn::PositionCursor diagnosticTo = cursor();
+    vorn::PositionCursor edited = cursor();
     for (const vorn::Diagnostic& diagnostic : analysis.diagnostics()) {
         json fixes = json::array();
         for (const vorn::Fix& fix : diagnostic.fixes) {
             json edits = json::array();
             for (const vorn::Edit& edit : fix.edits) {
-                edits.push_back({{"from", positionOf(lines, edit.range.begin)},
-                                 {"to", positionOf(lines, edit.range.end)},
+                edits.push_back({{"from", positionOf(edited, edit.range.begin)},
+                                 {"to", positionOf(edited, edit.range.end)},
                                  {"text", edit.replacement}});
             }
             fixes.push_back({{"title", fix.title}, {"preferred", fix.preferred}, {"edits", edits}});
         }
-        diagnostics.push_back({{"from", positionOf(lines, diagnostic.range.begin)},
-                               {"to", positionOf(lines, diagnostic.range.end)},
+        diagnostics.push_back({{"from", positionOf(diagnosticFrom, diagnostic.range.begin)},
+                               {"to", positionOf(diagnosticTo, diagnostic.range.end)},
                                {"severity", vorn::severityName(diagnostic.severity)},
                                {"code", diagnostic.code},
                                {"message", diagnostic.message},
@@ -68,8 +76,9 @@ json analysisJson(std::string_view text) {
     }
     // After each operand the run reaches, what its print or exit does, as the server's hints.
     json hints = json::array();
+    vorn::PositionCursor hintAt = cursor();
     for (const vorn::Effect& effect : analysis.effects) {
-        hints.push_back({{"at", positionOf(lines, analysis.words[effect.word].range.end)}, {"label", vorn::hintOf(effect)}});
+        hints.push_back({{"at", positionOf(hintAt, analysis.words[effect.word].range.end)}, {"label", vorn::hintOf(effect)}});
     }
     // What Fix all makes: every evident fix, as vorn-check --fix and an editor's fix-all make it.
     const std::string fixed = vorn::fixedText(text);
