@@ -88,6 +88,9 @@ answers = [
     ("no completion inside a literal, past the line's end", 'print "ab\nx', "textDocument/completion", at(0, 99),
      lambda r: r == []),
     ("completion after a closed literal", 'print "ab" ', "textDocument/completion", at(0, 11), lambda r: len(r) == 7),
+    ("completion where a backslash before a line end shields the quote after it", 'print a\\\n"b', "textDocument/completion",
+     at(1, 2), lambda r: len(r) == 7),
+    ("no completion in a literal that a line end falls in", 'print "a\nb', "textDocument/completion", at(1, 1), lambda r: r == []),
     ("no completion on a line past the end", "print 1;", "textDocument/completion", at(3, 0), lambda r: r == []),
 ]
 for name, text, method, params, wanted in answers:

@@ -11,6 +11,7 @@
 
 #include "analysis/traps.h"
 #include "operand_rule.h"
+#include "parser/literal_state.h"
 #include "parser/parser.h"
 #include "parser/sinks.h"
 #include "parser/splitter.h"
@@ -316,6 +317,17 @@ std::string_view Analysis::bytesOf(const AnalysedWord& word) const {
 }
 
 TokenView Analysis::tokenOf(const AnalysedWord& word) const { return classifyWord(bytesOf(word)); }
+
+bool Analysis::inLiteralAt(std::size_t offset) const {
+    const auto word = std::lower_bound(words.begin(), words.end(), offset,
+                                       [](const AnalysedWord& w, std::size_t at) { return w.range.end < at; });
+    if (word == words.end() || word->range.begin >= offset) return false;
+    LiteralState state;
+    for (std::size_t at = word->range.begin; at < offset && at < text.size(); ++at) {
+        if (text[at] != '\n') state.take(text[at]);
+    }
+    return state.inString;
+}
 
 WordClass wordClassOf(const TokenView& token) {
     switch (token.keyword) {

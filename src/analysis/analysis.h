@@ -152,6 +152,9 @@ struct Analysis {
 
     // A word as the run sees it, without the line feeds it drops.
     std::string_view bytesOf(const AnalysedWord& word) const;
+    // Whether what is typed at `offset` would stand inside a literal, as the run reads the text
+    // (its line feeds dropped, so a backslash at a line's end shields the next line's first byte).
+    bool inLiteralAt(std::size_t offset) const;
     // A word's token as the run classifies it; its literal is a view of bytesOf(word).
     TokenView tokenOf(const AnalysedWord& word) const;
     // The diagnostic of a finding of this analysis, message and fixes made now.

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "parser/literal_state.h"
 #include "platform/source_file.h"
 #include "version.h"
 
@@ -478,14 +477,7 @@ json LanguageServer::completion(const json& params) const {
     if (const Document* document = find(params)) {
         const std::optional<std::size_t> offset = offsetOf(*document, params.at("position"));
         if (!offset) return items;
-        const std::vector<AnalysedWord>& words = document->analysis.words;
-        const auto word = std::lower_bound(words.begin(), words.end(), *offset,
-                                           [](const AnalysedWord& w, std::size_t position) { return w.range.end < position; });
-        if (word != words.end() && word->range.begin < *offset) {
-            LiteralState state;
-            for (std::size_t at = word->range.begin; at < *offset; ++at) state.take(document->text[at]);
-            if (state.inString) return items;
-        }
+        if (document->analysis.inLiteralAt(*offset)) return items;
     }
     for (const std::string_view word : {"print", "exit", "fun", "return", "int", "true", "false"}) {
         items.push_back({{"label", word}, {"kind", word == "true" || word == "false" ? 12 : 14}});
