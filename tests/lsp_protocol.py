@@ -79,6 +79,10 @@ answers = [
      lambda r: r[0]["name"] == "print 1 2 3" and r[0]["kind"] == 12
      and r[0]["range"] == {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 12}}
      and r[0]["selectionRange"] == {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 5}}),
+    ("semantic tokens of a range: its words alone, from the document's start",
+     "print 1;\nprint 2 3;\nprint 4;", "textDocument/semanticTokens/range",
+     {"textDocument": {"uri": URI}, "range": {"start": {"line": 1, "character": 6}, "end": {"line": 1, "character": 9}}},
+     lambda r: r["data"] == [1, 6, 1, 1, 0, 0, 2, 1, 1, 1]),
     ("true is coloured as a boolean", "print true;", "textDocument/semanticTokens/full", {"textDocument": {"uri": URI}},
      lambda r: r["data"] == [0, 0, 5, 0, 0, 0, 6, 4, 4, 0]),
     ("completion kinds", "print 1;", "textDocument/completion", at(0, 0),
@@ -106,6 +110,7 @@ capabilities = capabilities["capabilities"]
 check("the inert modifier in the legend", capabilities["semanticTokensProvider"]["legend"]["tokenModifiers"] == ["inert"],
       capabilities)
 check("full semantic tokens", capabilities["semanticTokensProvider"]["full"] is True, capabilities)
+check("semantic tokens of a range", capabilities["semanticTokensProvider"]["range"] is True, capabilities)
 check("incremental changes", capabilities["textDocumentSync"] == {"openClose": True, "change": 2}, capabilities)
 session.notify("textDocument/didClose", {"textDocument": {"uri": URI}})
 check("cleared on close", session.diagnostics() == [])
@@ -317,6 +322,14 @@ check("inlay hints: a value, an error line, a long text shortened, a status",
 reply = session.request("textDocument/inlayHint", {"textDocument": {"uri": URI}, "range": {"start": {"line": 1, "character": 0},
                                                    "end": {"line": 1, "character": 99}}})
 check("inlay hints of a range only", [h["position"]["line"] for h in reply["result"]] == [1], reply["result"])
+stop(session)
+
+# A reply of inlay hints holds at most 1,000, however large the range.
+session, _, _ = opened("print 1;\n" * 1500)
+reply = session.request("textDocument/inlayHint", {"textDocument": {"uri": URI}, "range": {"start": {"line": 0, "character": 0},
+                                                   "end": {"line": 2000, "character": 0}}})
+check("inlay hints of a large range are bounded", len(reply["result"]) == 1000 and reply["result"][-1]["position"]["line"] == 999,
+      len(reply["result"]))
 stop(session)
 
 # A hint shows what print writes so that nothing is mistaken: a tab is not the two characters

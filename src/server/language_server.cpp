@@ -237,6 +237,7 @@ std::vector<json> LanguageServer::request(const std::string& method, const json&
     }
     if (method == "textDocument/hover") return {response(id, hover(params))};
     if (method == "textDocument/semanticTokens/full") return {response(id, semanticTokens(params))};
+    if (method == "textDocument/semanticTokens/range") return {response(id, semanticTokens(params))};
     if (method == "textDocument/documentSymbol") return {response(id, documentSymbols(params))};
     if (method == "textDocument/completion") return {response(id, completion(params))};
     if (method == "textDocument/codeAction") return {response(id, codeActions(params))};
@@ -284,7 +285,7 @@ json LanguageServer::initialize(const json& params) {
               {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}},
               {"inlayHintProvider", true},
               {"semanticTokensProvider",
-               {{"legend", {{"tokenTypes", types}, {"tokenModifiers", modifiers}}}, {"full", true}}}}},
+               {{"legend", {{"tokenTypes", types}, {"tokenModifiers", modifiers}}}, {"full", true}, {"range", true}}}}},
             {"serverInfo", {{"name", "vorn-ls"}, {"version", VORN_VERSION}}}};
 }
 
@@ -413,14 +414,26 @@ json LanguageServer::hover(const json& params) const {
     return {{"contents", {{"kind", "markdown"}, {"value", describe(document->analysis, *word)}}}, {"range", rangeOf(cursor, word->range)}};
 }
 
+// The words of the document, or of the range asked about: those met by it, found by their
+// places, so that a range costs what it holds.
 json LanguageServer::semanticTokens(const json& params) const {
     const Document* document = find(params);
     json data = json::array();
     if (document == nullptr) return {{"data", data}};
+    const std::vector<AnalysedWord>& words = document->analysis.words;
+    auto first = words.begin();
+    auto last = words.end();
+    if (params.contains("range")) {
+        const ByteRange asked = rangeIn(*document, params.at("range"));
+        first = std::lower_bound(words.begin(), words.end(), asked.begin,
+                                 [](const AnalysedWord& w, std::size_t at) { return w.range.end <= at; });
+        last = std::lower_bound(first, words.end(), asked.end,
+                                [](const AnalysedWord& w, std::size_t at) { return w.range.begin < at; });
+    }
     LinePosition previous;
     const LineIndex& lines = document->lines;
     PositionCursor cursor(lines, unit_);
-    for (const AnalysedWord& word : document->analysis.words) {
+    for (const AnalysedWord& word : std::span(first, last)) {
         const auto type = static_cast<int>(wordClassOf(document->analysis.tokenOf(word)));
         const int modifiers = word.role == WordRole::inert || !word.reachable ? 1 : 0;
         // One token for each line the word touches, without the line ends.
@@ -591,11 +604,15 @@ json LanguageServer::inlayHints(const json& params) const {
     if (document == nullptr) return hints;
     const ByteRange asked = rangeIn(*document, params.at("range"));
     PositionCursor cursor(document->lines, unit_);
-    for (const Effect& effect : document->analysis.effects) {
-        const ByteRange word = document->analysis.words[effect.word].range;
-        if (word.end < asked.begin || word.end > asked.end) continue;
-        const LinePosition at = cursor.position(word.end);
-        hints.push_back({{"position", {{"line", at.line}, {"character", at.column}}}, {"label", hintOf(effect)}, {"paddingLeft", true}});
+    const Analysis& analysis = document->analysis;
+    const auto endOf = [&analysis](const Effect& effect) { return analysis.words[effect.word].range.end; };
+    // The effects are in the order of their words: those of the range are found by place, and
+    // a reply holds at most as many as a publish of diagnostics does.
+    auto effect = std::lower_bound(analysis.effects.begin(), analysis.effects.end(), asked.begin,
+                                   [&endOf](const Effect& e, std::size_t at) { return endOf(e) < at; });
+    for (; effect != analysis.effects.end() && endOf(*effect) <= asked.end && hints.size() < maxDiagnostics; ++effect) {
+        const LinePosition at = cursor.position(endOf(*effect));
+        hints.push_back({{"position", {{"line", at.line}, {"character", at.column}}}, {"label", hintOf(*effect)}, {"paddingLeft", true}});
     }
     return hints;
 }
