@@ -27,7 +27,6 @@
 
 namespace {
 
-using vorn::check::FileReport;
 
 constexpr std::string_view usage =
     "usage: vorn-check [--hints] [--format=text|gcc|json|sarif] [--color=auto|always|never]\n"
@@ -181,7 +180,7 @@ bool colourOn(Colour colour) {
            (term == nullptr || std::string_view(term) != "dumb");
 }
 
-// A file read and analysed, kept while the report that views it is made.
+// A file read and analysed, while its report is made.
 struct Checked {
     std::string path;
     std::string text;
@@ -193,16 +192,19 @@ public:
     explicit Checker(Options options) : options_(std::move(options)) {}
 
     int run() {
-        for (const std::string& path : options_.files) check(path);
+        // JSON and SARIF are one document; its findings are written as they are made.
         // Bytes that are no UTF-8 become U+FFFD: JSON text must be Unicode. On a terminal, all
         // but ASCII is escaped, so that no C1 control in a name can drive it.
         const bool ascii = ::isatty(STDOUT_FILENO) != 0;
-        if (options_.format == Format::json) {
-            out_.put(json_.dump(2, ' ', ascii, nlohmann::json::error_handler_t::replace) + "\n");
-        } else if (options_.format == Format::sarif) {
-            std::vector<FileReport> reports;
-            for (const auto& checked : checked_) reports.push_back(reportOf(*checked));
-            out_.put(vorn::check::sarifLog(reports).dump(2, ' ', ascii, nlohmann::json::error_handler_t::replace) + "\n");
+        if (!options_.diff && options_.format == Format::json) {
+            document_.emplace(nlohmann::json::array(), "[]", ascii);
+        } else if (!options_.diff && options_.format == Format::sarif) {
+            document_.emplace(vorn::check::sarifLogWithoutResults(), "\"results\": []", ascii);
+        }
+        if (document_) out_.put(document_->opening());
+        for (const std::string& path : options_.files) check(path);
+        if (document_) {
+            out_.put(document_->closing());
         } else if (options_.format == Format::text && !options_.diff) {
             out_.put(summary_.closingLine(!options_.fix));
         }
@@ -226,14 +228,17 @@ private:
             fail("vorn-check: cannot read " + named + ": " + std::strerror(source.error));
             return;
         }
-        auto checked = std::make_unique<Checked>(Checked{shown, std::string(source.text()), {}});
-        checked->analysis = vorn::analyse(checked->text);
+        Checked checked{shown, std::string(source.text()), {}};
+        checked.analysis = vorn::analyse(checked.text);
         if (options_.diff) {
-            out_.put(vorn::check::unifiedDiff(shown, checked->text, fixedText(checked->text), diffShown()));
-            noteStatus(reportOf(*checked));
+            out_.put(vorn::check::unifiedDiff(shown, checked.text, fixedText(checked.text), diffShown()));
+            if (std::any_of(checked.analysis.findings.begin(), checked.analysis.findings.end(),
+                            [this](const vorn::Finding& finding) { return counts(finding); })) {
+                noteFound();
+            }
             return;
         }
-        report(std::move(checked));
+        report(checked);
     }
 
     // --fix: the file is opened for it (or refused) before it is read, fixed in place, and
@@ -249,45 +254,56 @@ private:
             return;
         }
         vorn::check::FixableFile& file = std::get<vorn::check::FixableFile>(opened);
-        auto checked = std::make_unique<Checked>(Checked{shown, std::string(file.text()), {}});
-        checked->analysis = vorn::analyse(checked->text);
-        std::string fixed = fixedText(checked->text);
-        if (fixed != checked->text) {
-            const std::size_t before = shownCount(checked->analysis);
+        Checked checked{shown, std::string(file.text()), {}};
+        checked.analysis = vorn::analyse(checked.text);
+        std::string fixed = fixedText(checked.text);
+        if (fixed != checked.text) {
+            const std::size_t before = shownCount(checked.analysis);
             if (const std::string why = file.write(fixed); !why.empty()) {
                 fail("vorn-check: cannot fix " + named + ": " + why);
                 return;
             }
-            checked->text = std::move(fixed);
-            checked->analysis = vorn::analyse(checked->text);
-            const std::size_t left = shownCount(checked->analysis);
+            checked.text = std::move(fixed);
+            checked.analysis = vorn::analyse(checked.text);
+            const std::size_t left = shownCount(checked.analysis);
             if (options_.format == Format::text) {
                 out_.put(named + ": " + std::to_string(before > left ? before - left : 0) + " fixed, " + std::to_string(left) + " left\n");
             }
         }
-        report(std::move(checked));
+        report(checked);
     }
 
-    // Reports a file's findings in the format asked for.
-    void report(std::unique_ptr<Checked> checked) {
-        const FileReport report = reportOf(*checked);
-        noteStatus(report);
-        if (options_.format == Format::text || options_.format == Format::gcc) {
-            out_.put(vorn::check::compilerReport(report, options_.format == Format::text,
-                                                 vorn::check::Palette{colourOn(options_.colour)}));
-        } else if (options_.format == Format::json) {
-            vorn::check::addJson(report, json_);
-        } else {
-            // Only SARIF's one log of every file needs the files kept until the end.
-            checked_.push_back(std::move(checked));
+    // Reports a file's findings in the format asked for, each written as it is made: every
+    // error and warning of the codes not disabled, and the notes with --hints.
+    void report(const Checked& checked) {
+        const vorn::check::ReportedFile file{checked.path, checked.text};
+        std::optional<vorn::check::CompilerFormat> compiler;
+        std::optional<vorn::check::JsonFormat> json;
+        std::optional<vorn::check::SarifFormat> sarif;
+        switch (options_.format) {
+            case Format::text:
+            case Format::gcc: compiler.emplace(file, options_.format == Format::text, vorn::check::Palette{colourOn(options_.colour)}); break;
+            case Format::json: json.emplace(file); break;
+            case Format::sarif: sarif.emplace(file); break;
         }
+        bool any = false;
+        for (const vorn::Finding& finding : checked.analysis.findings) {
+            if (counts(finding)) noteFound();
+            if (!shown(finding)) continue;
+            const vorn::Diagnostic diagnostic = checked.analysis.diagnosticOf(finding);
+            summary_.add(diagnostic);
+            any = true;
+            if (compiler) out_.put(compiler->entry(diagnostic));
+            if (json) out_.put(document_->element(json->entry(diagnostic)));
+            if (sarif) out_.put(document_->element(sarif->result(diagnostic)));
+        }
+        if (any) summary_.endFile();
     }
 
-    void noteStatus(const FileReport& report) {
-        summary_.add(report.diagnostics);
-        for (const vorn::Diagnostic& diagnostic : report.diagnostics) {
-            if (diagnostic.severity != vorn::Severity::hint && status_ == 0) status_ = 1;
-        }
+    // The status counts errors and warnings of the codes not disabled, whatever is shown.
+    bool counts(const vorn::Finding& finding) const { return finding.severity != vorn::Severity::hint && enabled(finding.code); }
+    void noteFound() {
+        if (status_ == 0) status_ = 1;
     }
 
     // A diff on a terminal shows its control bytes, as a report does; into a file or a pipe
@@ -308,16 +324,6 @@ private:
                                                       [this](const vorn::Finding& finding) { return shown(finding); }));
     }
 
-    // Every error and warning of the codes not disabled, and the notes with --hints. (The
-    // status counts errors and warnings, whatever is shown.)
-    FileReport reportOf(const Checked& checked) const {
-        FileReport report{checked.path, checked.text, checked.analysis, {}};
-        for (const vorn::Finding& finding : checked.analysis.findings) {
-            if (shown(finding)) report.diagnostics.push_back(checked.analysis.diagnosticOf(finding));
-        }
-        return report;
-    }
-
     // `text` with the evident fixes of the codes not disabled made.
     std::string fixedText(std::string_view text) const {
         return vorn::fixedText(text, [this](std::string_view code) { return enabled(code); });
@@ -331,8 +337,7 @@ private:
     Options options_;
     Output out_;
     vorn::check::Summary summary_;
-    nlohmann::json json_ = nlohmann::json::array();
-    std::vector<std::unique_ptr<Checked>> checked_;
+    std::optional<vorn::check::StreamedArray> document_;  // of the JSON and SARIF formats
     int status_ = 0;
 };
 

@@ -108,20 +108,6 @@ std::string caretLines(const LineIndex& lines, std::string_view text, ByteRange 
     return out;
 }
 
-// The starts of a file's findings come in order, and so do their ends, mostly: each has a
-// cursor, so that a long line is not counted from its start for every finding on it.
-struct RegionCursors {
-    PositionCursor starts;
-    PositionCursor ends;
-};
-
-nlohmann::json regionOf(RegionCursors& cursors, ByteRange range) {
-    const LinePosition start = cursors.starts.position(range.begin);
-    const LinePosition end = cursors.ends.position(range.end);
-    return {{"startLine", start.line + 1}, {"startColumn", start.column + 1}, {"endLine", end.line + 1},
-            {"endColumn", end.column + 1}};
-}
-
 // A file's name as a URI reference: an absolute path as a file: URI, a relative one as a
 // relative reference, every byte outside the unreserved ones and / percent-encoded.
 std::string uriOf(std::string_view path) {
@@ -148,13 +134,9 @@ std::string counted(std::size_t count, std::string_view what) {
 
 }  // namespace
 
-void Summary::add(const std::vector<Diagnostic>& diagnostics) {
-    if (diagnostics.empty()) return;
-    ++files_;
-    for (const Diagnostic& diagnostic : diagnostics) {
-        ++(diagnostic.severity == Severity::error ? errors_ : diagnostic.severity == Severity::warning ? warnings_ : notes_);
-        if (std::any_of(diagnostic.fixes.begin(), diagnostic.fixes.end(), [](const Fix& fix) { return fix.preferred; })) ++fixable_;
-    }
+void Summary::add(const Diagnostic& diagnostic) {
+    ++(diagnostic.severity == Severity::error ? errors_ : diagnostic.severity == Severity::warning ? warnings_ : notes_);
+    if (std::any_of(diagnostic.fixes.begin(), diagnostic.fixes.end(), [](const Fix& fix) { return fix.preferred; })) ++fixable_;
 }
 
 std::string Summary::closingLine(bool offerFixes) const {
@@ -177,82 +159,114 @@ std::string_view severityWord(Severity severity) {
     return severity == Severity::hint ? "note" : severityName(severity);
 }
 
-std::string compilerReport(const FileReport& file, bool caret, Palette palette) {
-    const LineIndex lines(file.text, LineEnds::lineFeed);
-    const std::string name = shownText(file.shown);
+CompilerFormat::CompilerFormat(const ReportedFile& file, bool caret, Palette palette)
+    : text_(file.text), name_(shownText(file.shown)), lines_(file.text, LineEnds::lineFeed), caret_(caret), palette_(palette) {}
+
+std::string CompilerFormat::entry(const Diagnostic& diagnostic) const {
+    const LinePosition start = lines_.position(diagnostic.range.begin, ColumnUnit::byte);
+    const std::string place = name_ + ':' + std::to_string(start.line + 1) + ':' + std::to_string(start.column + 1) + ':';
     std::string out;
-    for (const Diagnostic& diagnostic : file.diagnostics) {
-        const LinePosition start = lines.position(diagnostic.range.begin, ColumnUnit::byte);
-        const std::string place = name + ':' + std::to_string(start.line + 1) + ':' + std::to_string(start.column + 1) + ':';
-        if (palette.on) {
-            out.append(bold).append(place).append(reset).append(" ").append(colourOf(diagnostic.severity));
-            out.append(severityWord(diagnostic.severity)).append(":").append(reset).append(" ");
-        } else {
-            out.append(place).append(" ").append(severityWord(diagnostic.severity)).append(": ");
-        }
-        out.append(diagnostic.message).append(" [").append(diagnostic.code).append("]\n");
-        if (caret) out += caretLines(lines, file.text, diagnostic.range, palette);
+    if (palette_.on) {
+        out.append(bold).append(place).append(reset).append(" ").append(colourOf(diagnostic.severity));
+        out.append(severityWord(diagnostic.severity)).append(":").append(reset).append(" ");
+    } else {
+        out.append(place).append(" ").append(severityWord(diagnostic.severity)).append(": ");
     }
+    out.append(diagnostic.message).append(" [").append(diagnostic.code).append("]\n");
+    if (caret_) out += caretLines(lines_, text_, diagnostic.range, palette_);
     return out;
 }
 
-void addJson(const FileReport& file, nlohmann::json& all) {
-    const LineIndex lines(file.text, LineEnds::lineFeed);
-    for (const Diagnostic& diagnostic : file.diagnostics) {
-        const LinePosition start = lines.position(diagnostic.range.begin, ColumnUnit::byte);
-        const LinePosition end = lines.position(diagnostic.range.end, ColumnUnit::byte);
-        all.push_back({{"file", file.shown},
-                       {"line", start.line + 1},
-                       {"column", start.column + 1},
-                       {"endLine", end.line + 1},
-                       {"endColumn", end.column + 1},
-                       {"severity", severityWord(diagnostic.severity)},
-                       {"code", diagnostic.code},
-                       {"message", diagnostic.message}});
-    }
+JsonFormat::JsonFormat(const ReportedFile& file) : shown_(file.shown), lines_(file.text, LineEnds::lineFeed) {}
+
+nlohmann::json JsonFormat::entry(const Diagnostic& diagnostic) const {
+    const LinePosition start = lines_.position(diagnostic.range.begin, ColumnUnit::byte);
+    const LinePosition end = lines_.position(diagnostic.range.end, ColumnUnit::byte);
+    return {{"file", shown_},
+            {"line", start.line + 1},
+            {"column", start.column + 1},
+            {"endLine", end.line + 1},
+            {"endColumn", end.column + 1},
+            {"severity", severityWord(diagnostic.severity)},
+            {"code", diagnostic.code},
+            {"message", diagnostic.message}};
 }
 
-nlohmann::json sarifLog(const std::vector<FileReport>& files) {
-    nlohmann::json rules = nlohmann::json::array();
+SarifFormat::SarifFormat(const ReportedFile& file)
+    : lines_(file.text, LineEnds::any),
+      starts_(lines_, ColumnUnit::utf16),
+      ends_(lines_, ColumnUnit::utf16),
+      artifact_({{"uri", uriOf(file.shown)}}) {}
+
+nlohmann::json SarifFormat::result(const Diagnostic& diagnostic) {
     const std::span<const CodeInfo> codes = diagnosticCodes();
-    for (const CodeInfo& info : codes) {
+    const auto rule = std::find_if(codes.begin(), codes.end(), [&](const CodeInfo& c) { return c.code == diagnostic.code; });
+    const LinePosition start = starts_.position(diagnostic.range.begin);
+    const LinePosition end = ends_.position(diagnostic.range.end);
+    const nlohmann::json region = {{"startLine", start.line + 1}, {"startColumn", start.column + 1},
+                                   {"endLine", end.line + 1}, {"endColumn", end.column + 1}};
+    nlohmann::json result = {
+        {"ruleId", diagnostic.code},
+        {"ruleIndex", rule - codes.begin()},
+        {"level", severityWord(diagnostic.severity)},
+        {"message", {{"text", diagnostic.message}}},
+        {"locations", {{{"physicalLocation", {{"artifactLocation", artifact_}, {"region", region}}}}}}};
+    nlohmann::json fixes = nlohmann::json::array();
+    for (const Fix& fix : diagnostic.fixes) {
+        nlohmann::json replacements = nlohmann::json::array();
+        for (const Edit& edit : fix.edits) {
+            replacements.push_back({{"deletedRegion", {{"byteOffset", edit.range.begin},
+                                                       {"byteLength", edit.range.end - edit.range.begin}}},
+                                    {"insertedContent", {{"text", edit.replacement}}}});
+        }
+        fixes.push_back({{"description", {{"text", fix.title}}},
+                         {"artifactChanges", {{{"artifactLocation", artifact_}, {"replacements", replacements}}}}});
+    }
+    if (!fixes.empty()) result["fixes"] = fixes;
+    return result;
+}
+
+nlohmann::json sarifLogWithoutResults() {
+    nlohmann::json rules = nlohmann::json::array();
+    for (const CodeInfo& info : diagnosticCodes()) {
         rules.push_back({{"id", info.code},
                          {"shortDescription", {{"text", info.description}}},
                          {"defaultConfiguration", {{"level", severityWord(info.severity)}}}});
-    }
-    nlohmann::json results = nlohmann::json::array();
-    for (const FileReport& file : files) {
-        const LineIndex lines(file.text, LineEnds::any);
-        RegionCursors cursors{PositionCursor(lines, ColumnUnit::utf16), PositionCursor(lines, ColumnUnit::utf16)};
-        const nlohmann::json artifact = {{"uri", uriOf(file.shown)}};
-        for (const Diagnostic& diagnostic : file.diagnostics) {
-            const auto rule = std::find_if(codes.begin(), codes.end(), [&](const CodeInfo& c) { return c.code == diagnostic.code; });
-            nlohmann::json result = {
-                {"ruleId", diagnostic.code},
-                {"ruleIndex", rule - codes.begin()},
-                {"level", severityWord(diagnostic.severity)},
-                {"message", {{"text", diagnostic.message}}},
-                {"locations", {{{"physicalLocation", {{"artifactLocation", artifact}, {"region", regionOf(cursors, diagnostic.range)}}}}}}};
-            nlohmann::json fixes = nlohmann::json::array();
-            for (const Fix& fix : diagnostic.fixes) {
-                nlohmann::json replacements = nlohmann::json::array();
-                for (const Edit& edit : fix.edits) {
-                    replacements.push_back({{"deletedRegion", {{"byteOffset", edit.range.begin},
-                                                               {"byteLength", edit.range.end - edit.range.begin}}},
-                                            {"insertedContent", {{"text", edit.replacement}}}});
-                }
-                fixes.push_back({{"description", {{"text", fix.title}}},
-                                 {"artifactChanges", {{{"artifactLocation", artifact}, {"replacements", replacements}}}}});
-            }
-            if (!fixes.empty()) result["fixes"] = fixes;
-            results.push_back(std::move(result));
-        }
     }
     return {{"$schema", "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json"},
             {"version", "2.1.0"},
             {"runs", {{{"tool", {{"driver", {{"name", "vorn-check"}, {"version", VORN_VERSION}, {"rules", rules}}}}},
                        {"columnKind", "utf16CodeUnits"},
-                       {"results", results}}}}};
+                       {"results", nlohmann::json::array()}}}}};
 }
+
+StreamedArray::StreamedArray(const nlohmann::json& document, std::string_view emptyArray, bool ascii) : ascii_(ascii) {
+    const std::string dumped = dump(document);
+    const std::size_t at = dumped.find(emptyArray);
+    const std::size_t split = at + emptyArray.size() - 1;  // before the empty array's ]
+    const std::size_t lineStart = dumped.rfind('\n', at) + 1;  // 0 when there is no line feed before it
+    const std::size_t indent = dumped.find_first_not_of(' ', lineStart) - lineStart;
+    opening_ = dumped.substr(0, split);
+    closing_ = dumped.substr(split) + "\n";
+    closingIndent_ = std::string(indent, ' ');
+    elementIndent_ = std::string(indent + 2, ' ');
+}
+
+std::string StreamedArray::dump(const nlohmann::json& value) const {
+    return value.dump(2, ' ', ascii_, nlohmann::json::error_handler_t::replace);
+}
+
+std::string StreamedArray::element(const nlohmann::json& value) {
+    std::string out = count_++ == 0 ? "\n" : ",\n";
+    const std::string dumped = dump(value);
+    out += elementIndent_;
+    for (const char byte : dumped) {
+        out += byte;
+        if (byte == '\n') out += elementIndent_;
+    }
+    return out;
+}
+
+std::string StreamedArray::closing() const { return (count_ == 0 ? "" : "\n" + closingIndent_) + closing_; }
 
 }  // namespace vorn::check

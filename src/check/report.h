@@ -12,39 +12,92 @@
 
 namespace vorn::check {
 
-// One file's findings, with what it takes to show them.
-struct FileReport {
-    std::string shown;       // the name to print: the path, or <stdin>
-    std::string_view text;   // the file's contents
-    const Analysis& analysis;
-    std::vector<Diagnostic> diagnostics;  // those to print, in order
-};
-
 // Colours as compilers use them on a terminal.
 struct Palette {
     bool on = false;
+};
+
+// A file whose findings are reported.
+struct ReportedFile {
+    std::string shown;      // the name to print: the path, or <stdin>
+    std::string_view text;  // the file's contents
 };
 
 // "file:line:column: severity: message [code]", lines counted at line feeds and columns in
 // bytes, as the interpreter reads the file; with `caret`, the source line and a caret line under
 // it. Nothing in a name or a line reaches a terminal raw (vorn::shownText): carets stand under
 // their characters by the columns a terminal gives them, and a long line is cut around its caret.
-std::string compilerReport(const FileReport& file, bool caret, Palette palette);
+class CompilerFormat {
+public:
+    CompilerFormat(const ReportedFile& file, bool caret, Palette palette);
+    std::string entry(const Diagnostic& diagnostic) const;
+
+private:
+    std::string_view text_;
+    std::string name_;
+    LineIndex lines_;
+    bool caret_;
+    Palette palette_;
+};
 
 // JSON objects, one a finding: file, line, column, endLine, endColumn (1-based, bytes),
 // severity, code and message.
-void addJson(const FileReport& file, nlohmann::json& all);
+class JsonFormat {
+public:
+    explicit JsonFormat(const ReportedFile& file);
+    nlohmann::json entry(const Diagnostic& diagnostic) const;
 
-// A SARIF 2.1.0 log of one run: the tool with a rule for every code, and the results of every
-// file with their regions (lines at CR, LF or CRLF; columns in UTF-16 code units, SARIF's
-// default) and their fixes.
-nlohmann::json sarifLog(const std::vector<FileReport>& files);
+private:
+    std::string shown_;
+    LineIndex lines_;
+};
+
+// SARIF 2.1.0 results, one a finding, with their regions (lines at CR, LF or CRLF; columns in
+// UTF-16 code units, SARIF's default) and their fixes; the findings of a file in order.
+class SarifFormat {
+public:
+    explicit SarifFormat(const ReportedFile& file);
+    nlohmann::json result(const Diagnostic& diagnostic);
+
+private:
+    LineIndex lines_;
+    PositionCursor starts_;
+    PositionCursor ends_;
+    nlohmann::json artifact_;
+};
+
+// The SARIF log of one run, the tool with a rule for every code, with no results yet.
+nlohmann::json sarifLogWithoutResults();
+
+// A JSON document whose one large array is written an element at a time, as it is made, in
+// the bytes a dump of the whole document with an indent of 2 would have. The document is
+// given with that array empty; `emptyArray` is the text of it in the dump (`[]`, or
+// `"results": []`). Bytes that are no UTF-8 become U+FFFD, and with `ascii` all but ASCII is
+// escaped.
+class StreamedArray {
+public:
+    StreamedArray(const nlohmann::json& document, std::string_view emptyArray, bool ascii);
+    const std::string& opening() const { return opening_; }
+    std::string element(const nlohmann::json& value);
+    std::string closing() const;  // with the document's last line feed
+
+private:
+    std::string dump(const nlohmann::json& value) const;
+
+    bool ascii_;
+    std::string opening_;
+    std::string closing_;
+    std::string closingIndent_;
+    std::string elementIndent_;
+    std::size_t count_ = 0;
+};
 
 // The closing line of a text report, as linters give it: how many findings of each severity in
 // how many files, and how many an evident fix would mend.
 class Summary {
 public:
-    void add(const std::vector<Diagnostic>& diagnostics);
+    void add(const Diagnostic& diagnostic);
+    void endFile() { ++files_; }  // of a file with something to report
 
     // "1 error, 3 warnings in 2 files (2 fixable with --fix)" and a line feed; with
     // `offerFixes` false, without the part in brackets; nothing when nothing was found.
