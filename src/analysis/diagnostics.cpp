@@ -1,8 +1,6 @@
 // Findings made whole: the message of each, said in the words of what the run does with the
 // text, and the fixes that mend it; and the edits that tools apply.
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -62,16 +60,6 @@ std::string bytesIn(std::string_view text, ByteRange range) {
     std::string bytes(text.substr(range.begin, range.end - range.begin));
     std::erase(bytes, '\n');
     return bytes;
-}
-
-// Whether the decimal conversion reads a number at the start of `word` that is too large or
-// too small for a double.
-bool decimalOutOfRange(std::string_view word) {
-    const std::string terminated(word);
-    char* end = nullptr;
-    errno = 0;
-    std::strtod(terminated.c_str(), &end);
-    return end != terminated.c_str() && errno == ERANGE;
 }
 
 // A fix that removes `range`, offered only: what looks dead may be what was meant.

@@ -27,13 +27,35 @@ IntConversion convertInt(const std::string& word) {
     return {accepted, accepted && end == start + word.size(), static_cast<std::int32_t>(value)};
 }
 
-std::optional<double> convertDec(const std::string& word) {
+namespace {
+
+// What strtod makes of `word`: whether it reads anything, whether that is out of a double's
+// range, and the value.
+struct DecimalRead {
+    bool read;
+    bool outOfRange;
+    double value;
+};
+
+DecimalRead readDecimal(const std::string& word) {
     const char* start = word.c_str();
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(start, &end);
-    if (end == start || errno == ERANGE) return std::nullopt;
-    return value;
+    return {end != start, errno == ERANGE, value};
+}
+
+}  // namespace
+
+std::optional<double> convertDec(const std::string& word) {
+    const DecimalRead read = readDecimal(word);
+    if (!read.read || read.outOfRange) return std::nullopt;
+    return read.value;
+}
+
+bool decimalOutOfRange(const std::string& word) {
+    const DecimalRead read = readDecimal(word);
+    return read.read && read.outOfRange;
 }
 
 std::size_t numberPrefixLength(std::string_view word, valtype kind) {

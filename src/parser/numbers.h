@@ -24,6 +24,10 @@ IntConversion convertInt(const std::string& word);
 // strtod on `word`; nullopt when it converts nothing or reports a range error.
 std::optional<double> convertDec(const std::string& word);
 
+// Whether strtod reads a number at the start of `word` that is too large or too small for a
+// double.
+bool decimalOutOfRange(const std::string& word);
+
 // The number token of `word` by the plain conversions alone: a word the integer conversion
 // takes whole is an integer; otherwise a decimal if the decimal conversion takes it;
 // otherwise an integer if the integer conversion takes a prefix; otherwise no number.
