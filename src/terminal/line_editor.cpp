@@ -2,6 +2,8 @@
 // and Ctrl-C turned into an interrupted read.
 #include "terminal/line_editor.h"
 
+#include "analysis/utf8.h"
+
 #include <histedit.h>
 #include <locale.h>
 #include <unistd.h>
@@ -73,25 +75,21 @@ int readByte(Editor& editor, unsigned char& byte) {
     return got < 0 ? -1 : static_cast<int>(got);
 }
 
-// The UTF-8 character that starts with `lead`, or nullopt when the bytes are no such character.
+// The UTF-8 character that starts with `lead`, or nullopt when the bytes are no such character:
+// as many bytes as the lead asks for are read, until one is no continuation byte.
 std::optional<wchar_t> readUtf8(Editor& editor, unsigned char lead) {
-    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+    const std::size_t length = sequenceLengthOf(lead);
     if (length == 1) return std::nullopt;
-    std::string taken;
-    auto codePoint = static_cast<std::uint32_t>(lead & (0x7F >> length));
-    for (int i = 1; i < length; ++i) {
+    std::string bytes(1, static_cast<char>(lead));
+    while (bytes.size() < length) {
         unsigned char next = 0;
         if (readByte(editor, next) != 1) break;
-        taken.push_back(static_cast<char>(next));
+        bytes.push_back(static_cast<char>(next));
         if ((next & 0xC0) != 0x80) break;
-        codePoint = codePoint << 6 | (next & 0x3F);
     }
-    const bool whole = taken.size() == static_cast<std::size_t>(length - 1) && (taken.back() & 0xC0) == 0x80;
-    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (whole && codePoint >= smallest[length] && codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF)) {
-        return static_cast<wchar_t>(codePoint);
-    }
-    editor.pending.insert(0, taken);  // each byte then stands for itself
+    const DecodedChar decoded = decodeUtf8(bytes, 0);
+    if (decoded.valid && decoded.length == bytes.size()) return static_cast<wchar_t>(decoded.code);
+    editor.pending.insert(0, bytes.substr(1));  // each byte then stands for itself
     return std::nullopt;
 }
 
