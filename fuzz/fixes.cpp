@@ -18,25 +18,25 @@ void require(bool holds) {
 
 // Errors and warnings of each code, a word's tabs and joins and a text's carriage returns and
 // marks counted one by one: what a fix must not add.
-std::map<std::string_view, std::size_t> countsOf(const vorn::Analysis& analysis) {
-    std::map<std::string_view, std::size_t> counts;
+std::map<vorn::Code, std::size_t> countsOf(const vorn::Analysis& analysis) {
+    std::map<vorn::Code, std::size_t> counts;
     for (const vorn::Finding& finding : analysis.findings) {
         if (finding.severity == vorn::Severity::hint) continue;
         std::size_t count = 1;
-        if (finding.code == "carriage-return") count = finding.detail;
-        if (finding.code == "byte-order-mark") count = (finding.range.end - finding.range.begin) / 3;
-        if (finding.code == "tab-in-word" || finding.code == "joined-words") {
+        if (finding.code == vorn::Code::carriageReturn) count = finding.detail;
+        if (finding.code == vorn::Code::byteOrderMark) count = (finding.range.end - finding.range.begin) / 3;
+        if (finding.code == vorn::Code::tabInWord || finding.code == vorn::Code::joinedWords) {
             const vorn::ByteRange word = analysis.words[finding.detail].range;
             const std::string_view bytes = analysis.text.substr(word.begin, word.end - word.begin);
             count = 0;
-            for (const char byte : bytes) count += byte == (finding.code == "tab-in-word" ? '\t' : '\n');
+            for (const char byte : bytes) count += byte == (finding.code == vorn::Code::tabInWord ? '\t' : '\n');
         }
         counts[finding.code] += count;
     }
     return counts;
 }
 
-bool noneGrown(const std::map<std::string_view, std::size_t>& before, const std::map<std::string_view, std::size_t>& after) {
+bool noneGrown(const std::map<vorn::Code, std::size_t>& before, const std::map<vorn::Code, std::size_t>& after) {
     for (const auto& [code, count] : after) {
         const auto had = before.find(code);
         if (count > (had == before.end() ? 0 : had->second)) return false;
@@ -58,7 +58,7 @@ bool visible(std::string_view shown) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const vorn::Analysis analysis = vorn::analyse(text);
-    const std::map<std::string_view, std::size_t> had = countsOf(analysis);
+    const std::map<vorn::Code, std::size_t> had = countsOf(analysis);
     for (const vorn::Diagnostic& diagnostic : analysis.diagnostics()) {
         require(visible(diagnostic.message));
         for (const vorn::Fix& fix : diagnostic.fixes) {

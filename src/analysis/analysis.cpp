@@ -129,7 +129,7 @@ private:
         statementOpen_ = false;
         if (pending_ == Pending::nothing) return;
         pending_ = Pending::nothing;
-        analysis_.findings.push_back({"missing-value", Severity::warning, Finding::Recipe::endsWithoutValue, false,
+        analysis_.findings.push_back({Code::missingValue, Severity::warning, Finding::Recipe::endsWithoutValue, false,
                                       analysis_.words[keywordWord_].range, 0});
     }
 
@@ -138,7 +138,7 @@ private:
         if (!inertOpen_) return;
         inertOpen_ = false;
         const std::vector<AnalysedWord>& words = analysis_.words;
-        analysis_.findings.push_back({"no-effect", Severity::hint, Finding::Recipe::inertRun, true,
+        analysis_.findings.push_back({Code::noEffect, Severity::hint, Finding::Recipe::inertRun, true,
                                       {words[inertStart_].range.begin, words[end - 1].range.end}, end - inertStart_});
     }
 
@@ -148,22 +148,22 @@ private:
         const ByteRange range = analysis_.words[index].range;
         const keywords statement = pending == Pending::print ? PRINT : EXIT;
         const Finding::Recipe recipe = statement == PRINT ? Finding::Recipe::operandOfPrint : Finding::Recipe::operandOfExit;
-        const auto note = [&](std::string_view code, Severity severity) {
+        const auto note = [&](Code code, Severity severity) {
             analysis_.findings.push_back({code, severity, recipe, false, range, 0});
         };
         char scratch[32];
         const OperandOutcome outcome = vorn::takeOperand(statement, token, scratch);
-        if (outcome.kind != OperandOutcome::fails && isPartialNumber(bytes, token.type)) note("partial-number", Severity::warning);
+        if (outcome.kind != OperandOutcome::fails && isPartialNumber(bytes, token.type)) note(Code::partialNumber, Severity::warning);
         switch (outcome.kind) {
             case OperandOutcome::fails:
-                note(outcome.notAValue ? "missing-value" : "unsupported-value", Severity::error);
+                note(outcome.notAValue ? Code::missingValue : Code::unsupportedValue, Severity::error);
                 analysis_.effects.push_back({Effect::error, std::string("Error: ").append(outcome.text), 0, index});
                 return false;
             case OperandOutcome::prints:
                 analysis_.effects.push_back({Effect::printed, std::string(outcome.text), 0, index});
                 return false;
             case OperandOutcome::exits:
-                if (outcome.status < 0 || outcome.status > 255) note("exit-status-range", Severity::warning);
+                if (outcome.status < 0 || outcome.status > 255) note(Code::exitStatusRange, Severity::warning);
                 analysis_.effects.push_back({Effect::exit, "", outcome.status, index});
                 analysis_.exitStatus = outcome.status;
                 return true;
@@ -176,7 +176,7 @@ private:
         const std::vector<AnalysedWord>& words = analysis_.words;
         const std::size_t operand = analysis_.effects.back().word;
         if (operand + 1 == words.size()) return;
-        analysis_.findings.push_back({"unreachable", Severity::hint, Finding::Recipe::unreachable, true,
+        analysis_.findings.push_back({Code::unreachable, Severity::hint, Finding::Recipe::unreachable, true,
                                       {words[operand + 1].range.begin, words.back().range.end}, operand});
     }
 
@@ -190,13 +190,13 @@ private:
             // Marks one after another (files joined, or saved twice) are one finding.
             std::size_t end = mark;
             while (text_.substr(end).starts_with(byteOrderMark)) end += byteOrderMark.size();
-            textFindings_.push_back({"byte-order-mark", Severity::warning, Finding::Recipe::byteOrderMark, false, {mark, end}, 0});
+            textFindings_.push_back({Code::byteOrderMark, Severity::warning, Finding::Recipe::byteOrderMark, false, {mark, end}, 0});
         }
         const std::string_view scanned = text_.substr(first, std::min(text_.size(), analysis_.reachableEnd) - first);
         const auto returns = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
         if (returns != 0) {
             const std::size_t firstReturn = first + scanned.find('\r');
-            textFindings_.push_back({"carriage-return", Severity::warning, Finding::Recipe::carriageReturns, false,
+            textFindings_.push_back({Code::carriageReturn, Severity::warning, Finding::Recipe::carriageReturns, false,
                                      {firstReturn, firstReturn + 1}, returns});
         }
     }
@@ -219,21 +219,21 @@ private:
     void findTrapsIn(std::size_t index) {
         const ByteRange range = analysis_.words[index].range;
         scanWord(text_, range, traps_);
-        const auto note = [&](std::string_view code, ByteRange at) {
+        const auto note = [&](Code code, ByteRange at) {
             wordFindings_.push_back({code, Severity::warning, Finding::Recipe::wordTrap, false, at, index});
         };
-        for (const std::size_t at : traps_.lineBreaks) note("literal-line-break", {at, at + 1});
-        if (!traps_.joins.empty()) note("joined-words", range);
+        for (const std::size_t at : traps_.lineBreaks) note(Code::literalLineBreak, {at, at + 1});
+        if (!traps_.joins.empty()) note(Code::joinedWords, range);
         if (!traps_.tabs.empty() || !traps_.shieldedTabs.empty()) {
             const std::size_t tab = std::min(traps_.tabs.empty() ? range.end : traps_.tabs.front(),
                                              traps_.shieldedTabs.empty() ? range.end : traps_.shieldedTabs.front());
-            note("tab-in-word", {tab, tab + 1});
+            note(Code::tabInWord, {tab, tab + 1});
         }
         if (traps_.openLiteral) openLiteral_ = OpenLiteral{index, *traps_.openLiteral};
     }
 
     void noteUnterminated(std::size_t literalStart) {
-        wordFindings_.push_back({"unterminated-literal", Severity::warning, Finding::Recipe::openLiteral, false,
+        wordFindings_.push_back({Code::unterminatedLiteral, Severity::warning, Finding::Recipe::openLiteral, false,
                                  {literalStart, text_.size()}, 0});
     }
 
@@ -340,24 +340,6 @@ WordClass wordClassOf(const TokenView& token) {
         default:
             return WordClass::punctuation;
     }
-}
-
-std::span<const CodeInfo> diagnosticCodes() {
-    static constexpr CodeInfo codes[] = {
-        {"missing-value", Severity::error, "print or exit takes a keyword, not a value, or ends its statement"},
-        {"unsupported-value", Severity::error, "print or exit takes a value of a kind it cannot use"},
-        {"partial-number", Severity::warning, "only a prefix of an operand is read as a number"},
-        {"exit-status-range", Severity::warning, "an exit status outside 0 to 255, which the shell sees otherwise"},
-        {"joined-words", Severity::warning, "a line feed falls inside a word: the pieces on two lines are one word"},
-        {"carriage-return", Severity::warning, "carriage returns (CRLF line ends) in words"},
-        {"byte-order-mark", Severity::warning, "a UTF-8 byte-order mark joins the first word"},
-        {"tab-in-word", Severity::warning, "a tab inside a word: a tab separates nothing"},
-        {"literal-line-break", Severity::warning, "a line feed inside a literal, which the run drops"},
-        {"unterminated-literal", Severity::warning, "a literal that runs to the end of the program"},
-        {"no-effect", Severity::hint, "words that are neither print, exit nor the value of one"},
-        {"unreachable", Severity::hint, "code after an exit that always ends the run"},
-    };
-    return codes;
 }
 
 std::optional<std::string> printedValue(const TokenView& token) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/codes.h"
 #include "analysis/visible.h"
 #include "token.h"
 
@@ -60,18 +61,6 @@ struct AnalysedStatement {
     std::size_t wordCount = 0;
 };
 
-enum class Severity { error, warning, hint };
-
-// A diagnostic code, as the tools list it.
-struct CodeInfo {
-    std::string_view code;
-    Severity severity;            // the usual one: missing-value is a warning too, at a statement's end
-    std::string_view description;
-};
-
-// Every code the analysis gives, in a stable order.
-std::span<const CodeInfo> diagnosticCodes();
-
 // One change to the raw text: the bytes of `range` become `replacement`.
 struct Edit {
     ByteRange range;
@@ -91,7 +80,7 @@ struct Fix {
 };
 
 struct Diagnostic {
-    std::string_view code;  // stable, and static: missing-value, unsupported-value, ...
+    Code code = Code::missingValue;
     Severity severity = Severity::warning;
     ByteRange range;
     std::string message;
@@ -116,7 +105,7 @@ struct Finding {
         openLiteral,       // a literal that runs from the range's start to the end
     };
 
-    std::string_view code;  // static
+    Code code = Code::missingValue;
     Severity severity = Severity::warning;
     Recipe recipe = Recipe::inertRun;
     bool unnecessary = false;  // code that does nothing (an editor may fade it)
@@ -192,11 +181,11 @@ std::string applyEdits(std::string_view text, const std::vector<Edit>& edits);
 // (all, without it), in order: each fix evident alone (it is preferred), none overlapping one
 // taken before it, and together bringing no error or warning that the text did not have.
 std::vector<Edit> preferredEdits(const Analysis& analysis,
-                                 const std::function<bool(std::string_view code)>& wanted = nullptr);
+                                 const std::function<bool(Code code)>& wanted = nullptr);
 
 // `text` with every evident fix made, pass after pass until none is left: what vorn-check
 // --fix writes, and what an editor's fix-all and the playground's Fix all give.
-std::string fixedText(std::string_view text, const std::function<bool(std::string_view code)>& wanted = nullptr);
+std::string fixedText(std::string_view text, const std::function<bool(Code code)>& wanted = nullptr);
 
 // The text print writes for a value token, without the line feed; nullopt for a keyword, or a
 // value print cannot write.

@@ -67,21 +67,21 @@ Fix removal(std::string_view title, ByteRange range) { return {title, {{range, "
 
 // The message of a finding about the operand at `range` of `statement`, made again from the
 // operand as the pass found it.
-std::string operandMessage(std::string_view text, std::string_view code, keywords statement, ByteRange range) {
+std::string operandMessage(std::string_view text, Code code, keywords statement, ByteRange range) {
     const std::string bytes = bytesIn(text, range);
     const TokenView token = classifyWord(bytes);
     char scratch[32];
     const OperandOutcome outcome = takeOperand(statement, token, scratch);
     const std::string_view name = statement == PRINT ? "print" : "exit";
-    if (code == "missing-value") {
+    if (code == Code::missingValue) {
         return messageOf(Quoted{bytes}, " is a keyword, not a value: ", name, " writes \"Error: ", outcome.text, "\"");
     }
-    if (code == "unsupported-value") {
+    if (code == Code::unsupportedValue) {
         return messageOf(statement == PRINT ? "print cannot write it" : "exit needs an integer", ", and ", Quoted{bytes}, " is ",
                          kindName(token.type), ": the run writes \"Error: ", outcome.text, "\"");
     }
     const std::string seen = std::to_string(outcome.status & 0xff);
-    if (code == "exit-status-range") {
+    if (code == Code::exitStatusRange) {
         return messageOf("exit ", std::to_string(outcome.status), " ends the run with a status the shell sees as ", seen,
                          ": only its low eight bits reach it");
     }
@@ -139,13 +139,13 @@ void describeJoinedWords(std::string_view text, const AnalysedWord& word, std::s
 void describeWordTrap(const Analysis& analysis, std::size_t index, Diagnostic& diagnostic) {
     const AnalysedWord& word = analysis.words[index];
     const std::string_view bytes = analysis.bytesOf(word);
-    if (diagnostic.code == "literal-line-break") {
+    if (diagnostic.code == Code::literalLineBreak) {
         diagnostic.message = messageOf("the line break inside this literal is dropped: ", Quoted{bytes}, " prints on one line");
         return;
     }
     WordTraps traps;
     scanWord(analysis.text, word.range, traps);
-    if (diagnostic.code == "joined-words") {
+    if (diagnostic.code == Code::joinedWords) {
         describeJoinedWords(analysis.text, word, bytes, traps.joins, diagnostic);
         return;
     }

@@ -24,11 +24,11 @@ namespace vorn {
 namespace {
 
 // Findings of the text as a whole: one a text, wherever its first byte lies.
-bool isOfTheWholeText(std::string_view code) { return code == "carriage-return" || code == "byte-order-mark"; }
+bool isOfTheWholeText(Code code) { return code == Code::carriageReturn || code == Code::byteOrderMark; }
 
 // An error or warning of an analysis, as the comparison needs it.
 struct Seen {
-    std::string_view code;
+    Code code;
     ByteRange range;
 };
 
@@ -51,7 +51,7 @@ std::vector<Seen> errorsAndWarnings(const Analysis& analysis) {
 }
 
 // Whether `had` holds a finding of `code` that meets `range` (ends included).
-bool wasThere(const std::vector<Seen>& had, std::string_view code, ByteRange range) {
+bool wasThere(const std::vector<Seen>& had, Code code, ByteRange range) {
     const auto [first, last] = std::equal_range(had.begin(), had.end(), Seen{code, {}},
                                                 [](const Seen& a, const Seen& b) { return a.code < b.code; });
     if (first == last) return false;
@@ -203,7 +203,7 @@ namespace {
 // thousands.
 class EvidentFixes {
 public:
-    EvidentFixes(const Analysis& analysis, const std::function<bool(std::string_view code)>& wanted) {
+    EvidentFixes(const Analysis& analysis, const std::function<bool(Code code)>& wanted) {
         for (const Finding& finding : analysis.findings) {
             // Only the traps of the text and of words have fixes evident enough to make unasked.
             const bool mayHaveOne = finding.recipe == Finding::Recipe::byteOrderMark ||
@@ -270,7 +270,7 @@ std::vector<Edit> evidentTogether(const Analysis& analysis, EvidentFixes& fixes)
 
 }  // namespace
 
-std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<bool(std::string_view code)>& wanted) {
+std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<bool(Code code)>& wanted) {
     EvidentFixes fixes(analysis, wanted);
     return evidentTogether(analysis, fixes);
 }
@@ -278,22 +278,22 @@ std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<b
 namespace {
 
 // The errors and warnings of each code.
-std::map<std::string_view, std::size_t> countsOf(const Analysis& analysis) {
-    std::map<std::string_view, std::size_t> counts;
+std::map<Code, std::size_t> countsOf(const Analysis& analysis) {
+    std::map<Code, std::size_t> counts;
     for (const Finding& finding : analysis.findings) {
         if (finding.severity != Severity::hint) ++counts[finding.code];
     }
     return counts;
 }
 
-std::string evidentPasses(std::string text, const std::function<bool(std::string_view code)>& wanted, bool lookAhead);
+std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead);
 
 // A fix of the whole text that brings findings of its own when made alone, since it lets
 // statements run that the trap hid (CRLF line ends made LF, a mark at the start removed), made
 // together with the evident fixes that then follow: taken when what they make has no more
 // errors or warnings of any code than the text had.
-std::optional<std::string> unmaskedText(const Analysis& analysis, const std::function<bool(std::string_view code)>& wanted) {
-    const std::map<std::string_view, std::size_t> had = countsOf(analysis);
+std::optional<std::string> unmaskedText(const Analysis& analysis, const std::function<bool(Code code)>& wanted) {
+    const std::map<Code, std::size_t> had = countsOf(analysis);
     for (const Finding& finding : analysis.findings) {
         const bool ofTheText = finding.recipe == Finding::Recipe::carriageReturns || finding.recipe == Finding::Recipe::byteOrderMark;
         if (!ofTheText || (wanted && !wanted(finding.code))) continue;
@@ -304,7 +304,7 @@ std::optional<std::string> unmaskedText(const Analysis& analysis, const std::fun
                 const auto before = had.find(entry.first);
                 return before != had.end() && entry.second <= before->second;
             };
-            const std::map<std::string_view, std::size_t> has = countsOf(after);
+            const std::map<Code, std::size_t> has = countsOf(after);
             if (std::all_of(has.begin(), has.end(), noMore)) return made;
         }
     }
@@ -313,7 +313,7 @@ std::optional<std::string> unmaskedText(const Analysis& analysis, const std::fun
 
 // Pass after pass, since one fix can bring out another: CRLF line ends made LF let a print run
 // whose missing ; then shows.
-std::string evidentPasses(std::string text, const std::function<bool(std::string_view code)>& wanted, bool lookAhead) {
+std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead) {
     constexpr int passes = 64;  // a guard: each pass mends at least one finding
     for (int pass = 0; pass < passes; ++pass) {
         const Analysis analysis = analyse(text);
@@ -332,7 +332,7 @@ std::string evidentPasses(std::string text, const std::function<bool(std::string
 
 }  // namespace
 
-std::string fixedText(std::string_view text, const std::function<bool(std::string_view code)>& wanted) {
+std::string fixedText(std::string_view text, const std::function<bool(Code code)>& wanted) {
     return evidentPasses(std::string(text), wanted, true);
 }
 

@@ -73,7 +73,7 @@ struct Options {
     bool hints = false;
     Format format = Format::text;
     Colour colour = Colour::automatic;
-    std::vector<std::string> disabled;
+    std::vector<vorn::Code> disabled;
     bool fix = false;
     bool diff = false;
     std::vector<std::string> files;
@@ -86,9 +86,11 @@ struct Refused {
     bool version = false;
 };
 
-bool knownCode(std::string_view code) {
+// The code of that name among those the checker reports.
+std::optional<vorn::Code> checkedCode(std::string_view name) {
     const std::span<const vorn::CodeInfo> codes = vorn::diagnosticCodes();
-    return std::any_of(codes.begin(), codes.end(), [&](const vorn::CodeInfo& info) { return info.code == code; });
+    const auto found = std::find_if(codes.begin(), codes.end(), [&](const vorn::CodeInfo& info) { return info.name == name; });
+    return found == codes.end() ? std::nullopt : std::optional<vorn::Code>(found->code);
 }
 
 // Takes the value of an option given as --name=VALUE or as --name VALUE.
@@ -141,9 +143,10 @@ std::variant<Options, Refused> parseOptions(int argc, char** argv) {
             std::size_t at = 0;
             while (at <= value->size()) {
                 const std::size_t comma = std::min(value->find(',', at), value->size());
-                const std::string code = value->substr(at, comma - at);
-                if (!knownCode(code)) return Refused{"unknown code '" + code + "'"};
-                options.disabled.push_back(code);
+                const std::string name = value->substr(at, comma - at);
+                const std::optional<vorn::Code> code = checkedCode(name);
+                if (!code) return Refused{"unknown code '" + name + "'"};
+                options.disabled.push_back(*code);
                 at = comma + 1;
             }
         } else {
@@ -312,7 +315,7 @@ private:
         return ::isatty(STDOUT_FILENO) != 0 ? vorn::check::DiffLines::visible : vorn::check::DiffLines::exact;
     }
 
-    bool enabled(std::string_view code) const {
+    bool enabled(vorn::Code code) const {
         return std::find(options_.disabled.begin(), options_.disabled.end(), code) == options_.disabled.end();
     }
 
@@ -326,7 +329,7 @@ private:
 
     // `text` with the evident fixes of the codes not disabled made.
     std::string fixedText(std::string_view text) const {
-        return vorn::fixedText(text, [this](std::string_view code) { return enabled(code); });
+        return vorn::fixedText(text, [this](vorn::Code code) { return enabled(code); });
     }
 
     void fail(const std::string& message) {

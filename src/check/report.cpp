@@ -172,7 +172,7 @@ std::string CompilerFormat::entry(const Diagnostic& diagnostic) const {
     } else {
         out.append(place).append(" ").append(severityWord(diagnostic.severity)).append(": ");
     }
-    out.append(diagnostic.message).append(" [").append(diagnostic.code).append("]\n");
+    out.append(diagnostic.message).append(" [").append(nameOf(diagnostic.code)).append("]\n");
     if (caret_) out += caretLines(lines_, text_, diagnostic.range, palette_);
     return out;
 }
@@ -188,7 +188,7 @@ nlohmann::json JsonFormat::entry(const Diagnostic& diagnostic) const {
             {"endLine", end.line + 1},
             {"endColumn", end.column + 1},
             {"severity", severityWord(diagnostic.severity)},
-            {"code", diagnostic.code},
+            {"code", nameOf(diagnostic.code)},
             {"message", diagnostic.message}};
 }
 
@@ -206,7 +206,7 @@ nlohmann::json SarifFormat::result(const Diagnostic& diagnostic) {
     const nlohmann::json region = {{"startLine", start.line + 1}, {"startColumn", start.column + 1},
                                    {"endLine", end.line + 1}, {"endColumn", end.column + 1}};
     nlohmann::json result = {
-        {"ruleId", diagnostic.code},
+        {"ruleId", nameOf(diagnostic.code)},
         {"ruleIndex", rule - codes.begin()},
         {"level", severityWord(diagnostic.severity)},
         {"message", {{"text", diagnostic.message}}},
@@ -229,7 +229,7 @@ nlohmann::json SarifFormat::result(const Diagnostic& diagnostic) {
 nlohmann::json sarifLogWithoutResults() {
     nlohmann::json rules = nlohmann::json::array();
     for (const CodeInfo& info : diagnosticCodes()) {
-        rules.push_back({{"id", info.code},
+        rules.push_back({{"id", info.name},
                          {"shortDescription", {{"text", info.description}}},
                          {"defaultConfiguration", {{"level", severityWord(info.severity)}}}});
     }

@@ -297,15 +297,18 @@ std::vector<json> LanguageServer::configure(const json& settings) {
     if (!section->is_object() || !section->contains("disable")) return {};
     const json& codes = section->at("disable");
     if (!codes.is_array()) throw InvalidParams{"disable must be an array of codes"};
-    std::vector<std::string> disabled;
-    for (const json& code : codes) disabled.push_back(code.get<std::string>());
+    std::vector<Code> disabled;
+    // A name no code has turns nothing off.
+    for (const json& name : codes) {
+        if (const std::optional<Code> code = codeNamed(name.get<std::string>())) disabled.push_back(*code);
+    }
     disabled_ = std::move(disabled);
     std::vector<json> published;
     for (const auto& [uri, document] : documents_) published.push_back(publish(uri));
     return published;
 }
 
-bool LanguageServer::enabled(std::string_view code) const {
+bool LanguageServer::enabled(Code code) const {
     return std::find(disabled_.begin(), disabled_.end(), code) == disabled_.end();
 }
 
@@ -353,7 +356,7 @@ json LanguageServer::diagnosticJson(PositionCursor& cursor, const Diagnostic& di
                  {"severity", diagnostic.severity == Severity::error     ? 1
                               : diagnostic.severity == Severity::warning ? 2
                                                                          : 4},
-                 {"code", diagnostic.code},
+                 {"code", nameOf(diagnostic.code)},
                  {"source", "vorn"},
                  {"message", diagnostic.message}};
     if (diagnostic.unnecessary) item["tags"] = {1};
@@ -370,8 +373,8 @@ json LanguageServer::publish(const std::string& uri) const {
     // Diagnostics come in the order of their starts: the cursor takes each in its turn.
     PositionCursor cursor(document.lines, unit_);
     json diagnostics = json::array();
-    if (!document.hiddenBytes.empty() && enabled("hidden-bytes")) {
-        diagnostics.push_back(diagnosticJson(cursor, Diagnostic{"hidden-bytes", Severity::warning, {0, 0}, document.hiddenBytes, false, {}}));
+    if (!document.hiddenBytes.empty() && enabled(Code::hiddenBytes)) {
+        diagnostics.push_back(diagnosticJson(cursor, Diagnostic{Code::hiddenBytes, Severity::warning, {0, 0}, document.hiddenBytes, false, {}}));
     }
     for (std::size_t i = 0; i < found.size() && i < maxDiagnostics; ++i) {
         const Finding& finding = *found[i];
@@ -382,7 +385,7 @@ json LanguageServer::publish(const std::string& uri) const {
         const std::size_t more = found.size() - maxDiagnostics;
         diagnostics.push_back({{"range", rangeOf(cursor, found[maxDiagnostics]->range)},
                                {"severity", 3},
-                               {"code", "too-many"},
+                               {"code", nameOf(Code::tooMany)},
                                {"source", "vorn"},
                                {"message", std::to_string(more) + " more diagnostics are not shown"}});
     }
@@ -585,7 +588,7 @@ json LanguageServer::codeActions(const json& params) const {
         }
     }
     if (wants("source.fixAll")) {
-        const std::string fixed = fixedText(document->text, [this](std::string_view code) { return enabled(code); });
+        const std::string fixed = fixedText(document->text, [this](Code code) { return enabled(code); });
         if (fixed != document->text) {
             const std::vector<Edit> edits = {changedLines(document->text, fixed)};
             actions.push_back({{"title", "Fix every evident problem"},

@@ -64,7 +64,7 @@ private:
     nlohmann::json inlayHints(const nlohmann::json& params) const;
     std::vector<nlohmann::json> configure(const nlohmann::json& settings);
 
-    bool enabled(std::string_view code) const;
+    bool enabled(Code code) const;
     nlohmann::json diagnosticJson(PositionCursor& cursor, const Diagnostic& diagnostic) const;
     nlohmann::json textEdits(const Document& document, const std::vector<Edit>& edits) const;
     ByteRange rangeIn(const Document& document, const nlohmann::json& range) const;
@@ -75,7 +75,7 @@ private:
     nlohmann::json rangeOf(PositionCursor& cursor, ByteRange range) const;
 
     std::map<std::string, std::unique_ptr<Document>> documents_;
-    std::vector<std::string> disabled_;  // codes the client asked not to see
+    std::vector<Code> disabled_;  // codes the client asked not to see
     ColumnUnit unit_ = ColumnUnit::utf16;
     Stage stage_ = Stage::starting;
     std::optional<int> exitStatus_;

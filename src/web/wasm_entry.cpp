@@ -69,7 +69,7 @@ json analysisJson(std::string_view text) {
         diagnostics.push_back({{"from", positionOf(diagnosticFrom, diagnostic.range.begin)},
                                {"to", positionOf(diagnosticTo, diagnostic.range.end)},
                                {"severity", vorn::severityName(diagnostic.severity)},
-                               {"code", diagnostic.code},
+                               {"code", vorn::nameOf(diagnostic.code)},
                                {"message", diagnostic.message},
                                {"unnecessary", diagnostic.unnecessary},
                                {"fixes", fixes}});

@@ -128,20 +128,20 @@ TEST(Analysis, RaisesEachDiagnosticExactlyWhereItApplies) {
         const std::vector<Diagnostic> diagnostics = analysis.diagnostics();
         std::string seen;
         for (const Diagnostic& d : diagnostics) {
-            seen += std::string(d.code) + " [" + std::to_string(d.range.begin) + ", " + std::to_string(d.range.end) + ") " + d.message + "\n";
+            seen += std::string(nameOf(d.code)) + " [" + std::to_string(d.range.begin) + ", " + std::to_string(d.range.end) + ") " + d.message + "\n";
         }
         SCOPED_TRACE(seen);
         EXPECT_EQ(diagnostics.size(), row.diagnostics.size());
         if (diagnostics.size() != row.diagnostics.size()) continue;
         for (std::size_t i = 0; i < row.diagnostics.size(); ++i) {
             const Diagnostic& got = diagnostics[i];
-            SCOPED_TRACE(std::string(got.code) + ": " + got.message);
-            EXPECT_EQ(got.code, row.diagnostics[i].code);
+            SCOPED_TRACE(std::string(nameOf(got.code)) + ": " + got.message);
+            EXPECT_EQ(nameOf(got.code), row.diagnostics[i].code);
             EXPECT_EQ(got.severity, row.diagnostics[i].severity);
             EXPECT_EQ(got.range, row.diagnostics[i].range);
             EXPECT_FALSE(got.message.empty());
             EXPECT_EQ(analysis.messageOf(analysis.findings[i]), got.message);
-            EXPECT_EQ(got.unnecessary, got.code == "no-effect" || got.code == "unreachable");
+            EXPECT_EQ(got.unnecessary, got.code == Code::noEffect || got.code == Code::unreachable);
         }
     }
 }
@@ -229,7 +229,7 @@ TEST(Analysis, MadeInThePlaceOfAnotherIsAFreshOne) {
             }
             for (const AnalysedStatement& statement : analysis.statements) all += "s " + std::to_string(statement.range.end) + "\n";
             for (const Diagnostic& diagnostic : analysis.diagnostics()) {
-                all += std::string(diagnostic.code) + " " + diagnostic.message + " " + std::to_string(diagnostic.fixes.size()) + "\n";
+                all += std::string(nameOf(diagnostic.code)) + " " + diagnostic.message + " " + std::to_string(diagnostic.fixes.size()) + "\n";
             }
             for (const Effect& effect : analysis.effects) all += "e " + effect.line + " " + std::to_string(effect.status) + "\n";
             all += std::to_string(analysis.exitStatus.value_or(-1)) + " " + std::to_string(analysis.reachableEnd);

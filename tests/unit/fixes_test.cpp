@@ -26,15 +26,15 @@ std::map<std::string, std::size_t> countsOf(const Analysis& analysis) {
     for (const Finding& finding : analysis.findings) {
         if (finding.severity == Severity::hint) continue;
         std::size_t count = 1;
-        if (finding.code == "joined-words" || finding.code == "tab-in-word") {
+        if (nameOf(finding.code) == "joined-words" || nameOf(finding.code) == "tab-in-word") {
             scanWord(analysis.text, analysis.words[finding.detail].range, traps);
-            count = finding.code == "joined-words" ? traps.joins.size() : traps.tabs.size() + traps.shieldedTabs.size();
-        } else if (finding.code == "carriage-return") {
+            count = nameOf(finding.code) == "joined-words" ? traps.joins.size() : traps.tabs.size() + traps.shieldedTabs.size();
+        } else if (nameOf(finding.code) == "carriage-return") {
             count = finding.detail;
-        } else if (finding.code == "byte-order-mark") {
+        } else if (nameOf(finding.code) == "byte-order-mark") {
             count = (finding.range.end - finding.range.begin) / 3;
         }
-        counts[std::string(finding.code)] += count;
+        counts[std::string(nameOf(finding.code))] += count;
     }
     return counts;
 }
@@ -55,7 +55,7 @@ std::vector<std::string> grown(const std::map<std::string, std::size_t>& before,
 
 std::optional<Diagnostic> find(const Analysis& analysis, std::string_view code) {
     for (const Finding& finding : analysis.findings) {
-        if (finding.code == code) return analysis.diagnosticOf(finding);
+        if (nameOf(finding.code) == code) return analysis.diagnosticOf(finding);
     }
     return std::nullopt;
 }
@@ -168,7 +168,7 @@ TEST(Fixes, TheFixedText) {
         EXPECT_EQ(fixedText(fixed), fixed);
     }
     // Codes not wanted are not fixed.
-    EXPECT_EQ(fixedText("print\t1;\r\n", [](std::string_view code) { return code != "carriage-return"; }), "print 1;\r\n");
+    EXPECT_EQ(fixedText("print\t1;\r\n", [](Code code) { return code != Code::carriageReturn; }), "print 1;\r\n");
 }
 
 // The edits of one pass: of the preferred fixes, each that overlaps none taken before it, or
@@ -230,9 +230,9 @@ TEST(Fixes, RandomProgramsAreMendedWithoutNewFindings) {
         for (const Diagnostic& diagnostic : before.diagnostics()) {
             for (const Fix& fix : diagnostic.fixes) {
                 if (!fix.preferred) continue;
-                SCOPED_TRACE(std::string(diagnostic.code));
+                SCOPED_TRACE(std::string(nameOf(diagnostic.code)));
                 const std::map<std::string, std::size_t> has = countsOf(analyse(applyEdits(text, fix.edits)));
-                const std::string code(diagnostic.code);
+                const std::string code(nameOf(diagnostic.code));
                 EXPECT_LT(countOf(has, code), countOf(had, code));
                 EXPECT_EQ(grown(had, has), std::vector<std::string>{});
                 ++checked;

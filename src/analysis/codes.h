@@ -1,0 +1,54 @@
+// The codes of every diagnostic the tools give, in one table: each code's name, usual severity
+// and one line on what it means.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace vorn {
+
+enum class Severity { error, warning, hint };
+
+enum class Code : std::uint8_t {
+    // What the run does with a print or exit.
+    missingValue,
+    unsupportedValue,
+    partialNumber,
+    exitStatusRange,
+    // Text that the run reads otherwise than it looks.
+    joinedWords,
+    carriageReturn,
+    byteOrderMark,
+    tabInWord,
+    literalLineBreak,
+    unterminatedLiteral,
+    // Notes.
+    noEffect,
+    unreachable,
+    // The server's own: what an editor shows and the run does not see, and a publish cut short.
+    hiddenBytes,
+    tooMany,
+};
+
+struct CodeInfo {
+    Code code;
+    std::string_view name;  // as the tools print it and --disable takes it: missing-value, ...
+    Severity severity;      // the usual one: missing-value is a warning too, at a statement's end
+    std::string_view description;
+};
+
+// Every code of the analysis, which vorn-check reports, in a stable order.
+std::span<const CodeInfo> diagnosticCodes();
+
+// Every code, the server's own last.
+std::span<const CodeInfo> allCodes();
+
+const CodeInfo& infoOf(Code code);
+inline std::string_view nameOf(Code code) { return infoOf(code).name; }
+
+// The code of that name, of all codes.
+std::optional<Code> codeNamed(std::string_view name);
+
+}  // namespace vorn
