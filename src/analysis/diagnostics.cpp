@@ -126,7 +126,9 @@ void describeJoinedWords(std::string_view text, const AnalysedWord& word, std::s
     if (joins.size() == 1 && !shielded.front() && word.role == WordRole::operand) {
         const std::size_t lineFeed = text.find('\n', joins.front());
         const std::string_view before = text.substr(word.range.begin, joins.front() - word.range.begin);
-        const std::string_view after = text.substr(lineFeed + 1, word.range.end - lineFeed - 1);
+        // What follows, as the run reads it: empty lines between join nothing.
+        std::string after(text.substr(lineFeed + 1, word.range.end - lineFeed - 1));
+        std::erase(after, '\n');
         if (!after.empty() && classifyWord(after).keyword != VALUE) {
             diagnostic.message += messageOf(": is a `;` missing after ", Quoted{before}, "?");
             diagnostic.fixes.push_back({"Insert the missing `;`", {{{joins.front(), joins.front()}, ";"}}, true});

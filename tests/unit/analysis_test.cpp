@@ -438,6 +438,8 @@ TEST(Utf16Units, EachInvalidByteIsOneUnit) {
         {"a stray continuation", "\x80", 1},
         {"the largest character", "\xf4\x8f\xbf\xbf", 2},
         {"the last before the surrogates", "\xed\x9f\xbf", 1},
+        {"the first of three bytes", "\xe0\xa0\x80", 1},
+        {"a lead byte past F4", "\xf5\x80\x80\x80", 4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -472,6 +474,10 @@ TEST(ShownText, MakesEveryControlVisible) {
     std::string emoji;
     for (int i = 0; i < 60; ++i) emoji += "\xf0\x9f\x98\x80";
     EXPECT_EQ(shownText(emoji, 50), emoji.substr(0, 200) + "\u2026");
+    // Exactly the limit is whole; a cut never splits a character.
+    EXPECT_EQ(shownText(std::string(50, 'x'), 50), std::string(50, 'x'));
+    EXPECT_EQ(shownText("ab\xc3\xa9", 2), "ab\u2026");
+    EXPECT_EQ(shownText("ab\xc3\xa9", 3), "ab\xc3\xa9");
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ const std::vector<FixCase> fixCases = {
     {"a shielded tab stays", "print\ta\\\tb;", "tab-in-word", 0, true, "print a\\\tb;"},
     {"a missing semicolon", "print 7\nprint 8;", "joined-words", 0, true, "print 7;\nprint 8;"},
     {"a missing semicolon before CRLF", "print 7\r\nprint 8;", "joined-words", 0, true, "print 7;\r\nprint 8;"},
+    {"a missing semicolon before an empty line", "print a\n\nexit 1;", "joined-words", 0, true, "print a;\n\nexit 1;"},
+    {"one blank across an empty line", "print a\n\nx;", "joined-words", 0, false, "print a \n\nx;"},
     {"a blank, second choice", "print 7\nprint 8;", "joined-words", 1, false, "print 7 \nprint 8;"},
     {"a blank, the only choice", "print 5\nabc;", "joined-words", 0, false, "print 5 \nabc;"},
     {"a blank at each line end", "print 1\n2\n3;", "joined-words", 0, false, "print 1 \n2 \n3;"},
