@@ -7,6 +7,7 @@ inputs built to exhaust it (deep nesting, one long line, one huge word).
 """
 import json
 import os
+import subprocess
 import sys
 import tempfile
 import urllib.parse
@@ -16,6 +17,14 @@ from checks import check, finish  # noqa: E402
 from lsp_client import Session, frame, initialized  # noqa: E402
 
 SERVER = sys.argv[1]
+
+# The server's own arguments: help and version answered at once, on standard output; any other
+# refused. (Without them it would wait for messages.)
+for arguments, status, shown in ((["--help"], 0, "usage: vorn-ls"), (["--version"], 0, "vorn-ls "),
+                                 (["--bogus"], 2, "")):
+    answered = subprocess.run([SERVER, *arguments], stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+    check(f"vorn-ls {' '.join(arguments)}", answered.returncode == status and answered.stdout.decode().startswith(shown)
+          and (status == 0) != bool(answered.stderr), answered)
 URI = "file:///nonexistent/vorn-protocol/protocol.vorn"  # no file behind it
 
 

@@ -4,10 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "analysis/visible.h"
 #include "server/language_server.h"
 #include "server/message_reader.h"
+#include "version.h"
 
 namespace {
 
@@ -32,9 +36,36 @@ bool writeAll(const std::string& bytes) {
 
 void complain(const std::string& what) { std::fprintf(stderr, "vorn-ls: %s\n", what.c_str()); }
 
+constexpr std::string_view usage = "usage: vorn-ls [--help | --version]\n";
+
+constexpr std::string_view help =
+    "The language server of vorn: speaks the Language Server Protocol over standard input and\n"
+    "output, as an editor starts it. It gives the diagnostics of vorn-check as the text is typed,\n"
+    "their quick fixes and a fix-all action, hovers, symbols, colours, completion and inlay hints\n"
+    "of what each print writes. See vorn-ls(1).\n"
+    "\n"
+    "  --help     show this and stop\n"
+    "  --version  show the version and stop\n";
+
+// Answers --help and --version, and refuses anything else: the server takes no arguments.
+std::optional<int> answerArguments(int argc, char** argv) {
+    if (argc < 2) return std::nullopt;
+    const std::string_view arg = argv[1];
+    std::string text;
+    if (argc == 2 && arg == "--help") text = std::string(usage) + "\n" + std::string(help);
+    if (argc == 2 && arg == "--version") text = "vorn-ls " VORN_VERSION "\n";
+    if (text.empty()) {
+        complain("unknown argument '" + vorn::shownText(arg) + "'");
+        std::fputs(std::string(usage).c_str(), stderr);
+        return 2;
+    }
+    return writeAll(text) ? 0 : 1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const std::optional<int> answered = answerArguments(argc, argv)) return *answered;
     vorn::MessageReader reader(readInput);
     vorn::LanguageServer server;
     std::string body;
