@@ -45,6 +45,7 @@ constexpr std::string_view help =
     "  --fix            apply the evident fixes to each file in place, then report what is left\n"
     "  --diff           print the evident fixes as a unified diff (patch -p0 applies it); change\n"
     "                   nothing\n"
+    "  --list-codes     list the codes, each with its severity and what it means, and stop\n"
     "  --help           show this and stop\n"
     "  --version        show the version and stop\n"
     "\n"
@@ -53,6 +54,26 @@ constexpr std::string_view help =
 
 enum class Format { text, gcc, json, sarif };
 enum class Colour { automatic, always, never };
+
+// The codes the checker reports, a line each: name, severity and what it means, in columns.
+std::string codeList() {
+    std::string list;
+    for (const vorn::CodeInfo& info : vorn::diagnosticCodes()) {
+        std::string line(info.name);
+        line.resize(22, ' ');
+        line += vorn::check::severityWord(info.severity);
+        line.resize(31, ' ');
+        list += line + std::string(info.description) + "\n";
+    }
+    return list;
+}
+
+// The codes' names, with a comma between them.
+std::string codeNames() {
+    std::string names;
+    for (const vorn::CodeInfo& info : vorn::diagnosticCodes()) names.append(names.empty() ? "" : ", ").append(info.name);
+    return names;
+}
 
 // The values an option takes, by name.
 template <class Choice>
@@ -81,9 +102,10 @@ struct Options {
 
 // Why the command line is wrong; or a request to show help or the version.
 struct Refused {
-    std::string problem;  // empty for help and version
+    std::string problem;  // empty for help, the version and the list of codes
     bool help = false;
     bool version = false;
+    bool codes = false;
 };
 
 // The code of that name among those the checker reports.
@@ -119,6 +141,8 @@ std::variant<Options, Refused> parseOptions(int argc, char** argv) {
             return Refused{"", true, false};
         } else if (arg == "--version") {
             return Refused{"", false, true};
+        } else if (arg == "--list-codes") {
+            return Refused{"", false, false, true};
         } else if (arg == "--hints") {
             options.hints = true;
         } else if (arg == "--fix") {
@@ -145,7 +169,7 @@ std::variant<Options, Refused> parseOptions(int argc, char** argv) {
                 const std::size_t comma = std::min(value->find(',', at), value->size());
                 const std::string name = value->substr(at, comma - at);
                 const std::optional<vorn::Code> code = checkedCode(name);
-                if (!code) return Refused{"unknown code '" + name + "'"};
+                if (!code) return Refused{"unknown code '" + name + "'; the codes are " + codeNames()};
                 options.disabled.push_back(*code);
                 at = comma + 1;
             }
@@ -349,8 +373,10 @@ private:
 int main(int argc, char** argv) {
     std::variant<Options, Refused> parsed = parseOptions(argc, argv);
     if (const Refused* refused = std::get_if<Refused>(&parsed)) {
-        if (refused->help || refused->version) {
-            std::string text = refused->help ? std::string(usage) + "\n" + std::string(help) : "vorn-check " VORN_VERSION "\n";
+        if (refused->help || refused->version || refused->codes) {
+            std::string text = refused->help      ? std::string(usage) + "\n" + std::string(help)
+                               : refused->version ? "vorn-check " VORN_VERSION "\n"
+                                                  : codeList();
             Output out;
             out.put(text);
             if (const int error = out.finish(); error != 0) {
