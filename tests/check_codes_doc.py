@@ -1,0 +1,30 @@
+"""docs/tools.md names every code vorn-check reports, and only those, with the severity the
+table of codes gives it (vorn-check --list-codes).
+
+    check_codes_doc.py VORN_CHECK TOOLS_MD"""
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import check, finish  # noqa: E402
+
+listed = {}
+for line in subprocess.run([sys.argv[1], "--list-codes"], capture_output=True, check=True, text=True).stdout.splitlines():
+    name, severity = line.split()[:2]
+    listed[name] = severity
+
+documented = {}
+with open(sys.argv[2], encoding="utf-8") as doc:
+    for line in doc:
+        row = re.match(r"\| `([a-z-]+)` \| ([a-z ()]+) \|", line)
+        if row:
+            documented.setdefault(row.group(1), []).append(row.group(2))
+
+check("the documented codes are the listed ones", set(documented) == set(listed),
+      f"documented only: {set(documented) - set(listed)}, listed only: {set(listed) - set(documented)}")
+for name, severity in listed.items():
+    check(f"{name} is documented as a {severity}", any(severity in shown for shown in documented.get(name, [])),
+          documented.get(name))
+finish()
