@@ -73,23 +73,17 @@ void Interpreter::group(const TokenView& token) {
     }
 }
 
-// One token of a statement. The token after a print or an exit is its operand, whatever it
-// is, and is never run itself. A print or exit that ends the statement does nothing.
+// One token of a statement: the token after a print or an exit is its operand, whatever it
+// is, and is never run itself (the statement machine's rule). A print or exit that ends the
+// statement does nothing.
 void Interpreter::step(const TokenView& token) {
-    const Pending pending = pending_;
-    pending_ = Pending::nothing;
-    switch (pending) {
-        case Pending::printOperand:
-            print(token);
-            return;
-        case Pending::exitOperand:
-            exitWith(token);
-            return;
-        case Pending::nothing:
-            break;
+    const StatementMachine::Step taken = machine_.word(token.keyword);
+    if (taken.role != WordRole::operand) return;
+    if (taken.statement == PRINT) {
+        print(token);
+    } else {
+        exitWith(token);
     }
-    if (token.keyword == PRINT) pending_ = Pending::printOperand;
-    if (token.keyword == EXIT) pending_ = Pending::exitOperand;
 }
 
 void Interpreter::print(const TokenView& operand) const { act(takeOperandOf(PRINT, operand)); }

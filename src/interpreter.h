@@ -8,6 +8,7 @@
 
 #include "logger.h"
 #include "operand_rule.h"
+#include "parser/statement_machine.h"
 #include "token.h"
 
 namespace vorn {
@@ -43,18 +44,15 @@ public:
     std::ptrdiff_t pos = -1;
 
 private:
-    // What the token before the current one asked for.
-    enum class Pending { nothing, printOperand, exitOperand };
-
     void group(const TokenView& token);
-    void closeStatement() { pending_ = Pending::nothing; }
+    void closeStatement() { machine_.endStatement(); }
     void step(const TokenView& token);
     void print(const TokenView& operand) const;
     void exitWith(const TokenView& operand);
     OperandOutcome takeOperandOf(keywords statement, const TokenView& operand) const;
     void act(const OperandOutcome& outcome) const;
 
-    Pending pending_ = Pending::nothing;
+    StatementMachine machine_;  // what the token before the current one asked for
     std::optional<int> exitStatus_;
     bool atStatementStart_ = true;
     mutable char scratch_[32];  // where a printed number is formatted

@@ -59,8 +59,6 @@ public:
     }
 
 private:
-    enum class Pending { nothing, print, exit };
-
     // Room for the words, statements, findings and effects of most texts, made once: growing
     // the lists would fault in twice the memory, and fresh memory is what costs most here.
     // Room that a text does not fill is never touched.
@@ -103,22 +101,27 @@ private:
     // bytes, and an editor asks for the classes of the few words it shows.
     void followWord(AnalysedWord& word, std::size_t index, const SplitEvent& event, std::string_view bytes, bool canReadAhead) {
         const ByteRange range = word.range;
-        if (pending_ != Pending::nothing) {
-            word.role = WordRole::operand;
-            closeInertRun(index);
-            const Pending taken = std::exchange(pending_, Pending::nothing);
-            if (takeOperand(taken, index, bytes, classifyWord(bytes))) {
-                ended_ = true;
-                analysis_.reachableEnd = range.end;
-            }
-        } else if (isStatementWord(event, canReadAhead)) {
-            word.role = WordRole::statement;
-            closeInertRun(index);
-            pending_ = bytes.size() == 5 ? Pending::print : Pending::exit;
-            keywordWord_ = index;
-        } else if (!inertOpen_) {
-            inertOpen_ = true;
-            inertStart_ = index;
+        const bool statementWord = !machine_.waiting() && isStatementWord(event, canReadAhead);
+        const StatementMachine::Step step = machine_.word(!statementWord ? VALUE : bytes.size() == 5 ? PRINT : EXIT);
+        word.role = step.role;
+        switch (step.role) {
+            case WordRole::operand:
+                closeInertRun(index);
+                if (takeOperand(step.statement, index, bytes, classifyWord(bytes))) {
+                    ended_ = true;
+                    analysis_.reachableEnd = range.end;
+                }
+                break;
+            case WordRole::statement:
+                closeInertRun(index);
+                keywordWord_ = index;
+                break;
+            case WordRole::inert:
+                if (!inertOpen_) {
+                    inertOpen_ = true;
+                    inertStart_ = index;
+                }
+                break;
         }
     }
 
@@ -127,8 +130,7 @@ private:
         if (!statementOpen_) statements.push_back({{semicolonEnd - 1, semicolonEnd}, analysis_.words.size(), 0});
         statements.back().range.end = std::max(statements.back().range.end, semicolonEnd);
         statementOpen_ = false;
-        if (pending_ == Pending::nothing) return;
-        pending_ = Pending::nothing;
+        if (!machine_.endStatement()) return;
         analysis_.findings.push_back({Code::missingValue, Severity::warning, Finding::Recipe::endsWithoutValue, false,
                                       analysis_.words[keywordWord_].range, 0});
     }
@@ -144,9 +146,8 @@ private:
 
     // The operand at `index` of a pending print or exit, taken by the rule the run follows;
     // answers whether the run ends there.
-    bool takeOperand(Pending pending, std::size_t index, std::string_view bytes, const TokenView& token) {
+    bool takeOperand(keywords statement, std::size_t index, std::string_view bytes, const TokenView& token) {
         const ByteRange range = analysis_.words[index].range;
-        const keywords statement = pending == Pending::print ? PRINT : EXIT;
         const Finding::Recipe recipe = statement == PRINT ? Finding::Recipe::operandOfPrint : Finding::Recipe::operandOfExit;
         const auto note = [&](Code code, Severity severity) {
             analysis_.findings.push_back({code, severity, recipe, false, range, 0});
@@ -275,8 +276,8 @@ private:
     std::vector<Finding> textFindings_;
     std::vector<Finding> wordFindings_;
     bool statementOpen_ = false;
-    Pending pending_ = Pending::nothing;
-    std::size_t keywordWord_ = 0;  // the print or exit pending
+    StatementMachine machine_;
+    std::size_t keywordWord_ = 0;  // the print or exit that waits
     bool inertOpen_ = false;
     std::size_t inertStart_ = 0;  // the first word of the open run of words of no effect
     bool ended_ = false;          // an exit ended the run: the words after it are only stored

@@ -15,6 +15,7 @@
 
 #include "analysis/codes.h"
 #include "analysis/visible.h"
+#include "parser/statement_machine.h"
 #include "token.h"
 
 namespace vorn {
@@ -38,12 +39,6 @@ enum class WordClass : std::uint8_t {
 
 WordClass wordClassOf(const TokenView& token);
 
-// What a word does in the run.
-enum class WordRole : std::uint8_t {
-    statement,  // a print or exit that takes the word after it
-    operand,    // the word a print or exit takes
-    inert,      // neither: passed over whatever it is
-};
 
 // Small, since a document has millions: its bytes, token and class are the analysis's to
 // give (Analysis::bytesOf, Analysis::tokenOf, wordClassOf).

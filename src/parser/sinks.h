@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "parser/parser.h"
+#include "parser/statement_machine.h"
 #include "parser/splitter.h"
 #include "token.h"
 
@@ -168,14 +169,14 @@ public:
         }
         // Almost every word is passed over: only a print or exit, and what follows one, is
         // looked at more closely, and most batches hold neither.
-        if (!operandNext_ && !batch.mayHoldStatementWord) return;
+        if (!machine_.waiting() && !batch.mayHoldStatementWord) return;
         const bool canReadAhead = batch.canReadAhead;
         batch.forEach([this, canReadAhead](const SplitEvent& event) {
-            if (operandNext_ || isStatementWord(event, canReadAhead)) takeEffect(event);
+            if (machine_.waiting() || isStatementWord(event, canReadAhead)) takeEffect(event);
         });
     }
     void endText() {
-        if (statementOpen_ && (detail_ == TokenDetail::every || operandNext_)) add(TokenView{});
+        if (statementOpen_ && (detail_ == TokenDetail::every || machine_.waiting())) add(TokenView{});
         deliverBatch();
     }
     // The end of a piece of a streamed text, whose bytes the tokens' literals view: they are
@@ -189,13 +190,19 @@ private:
         return event.endsStatement() ? TokenView{} : classifyWord(event.word());
     }
 
+    // A print or exit, or what follows one: its operand, or the statement's end that cancels it.
     void takeEffect(const SplitEvent& event) {
-        if (operandNext_) {
-            operandNext_ = false;
+        if (machine_.waiting()) {
+            if (event.endsStatement()) {
+                machine_.endStatement();
+            } else {
+                machine_.word(VALUE);
+            }
             add(tokenOf(event));
         } else {
-            operandNext_ = true;
-            add(TokenView{event.size == 5 ? PRINT : EXIT, NONE, 0});
+            const keywords statement = event.size == 5 ? PRINT : EXIT;
+            machine_.word(statement);
+            add(TokenView{statement, NONE, 0});
         }
     }
 
@@ -214,7 +221,7 @@ private:
     std::array<TokenView, batchSize> batch_;
     std::size_t count_ = 0;
     bool statementOpen_ = false;
-    bool operandNext_ = false;  // the last token was a print or exit that takes the next
+    StatementMachine machine_;  // whether the last token was a print or exit that takes the next
     bool wanted_ = true;
 };
 
