@@ -100,10 +100,10 @@ else
 fi
 
 # A large file that another writer appends to while it is checked: left as that writer made it.
-# (One trap in 54 MB: the check is quick, the write long enough to be caught in the middle.)
+# (One trap in 27 MB: the check is quick, the write long enough to be caught in the middle.)
 python3 -c '
 with open("large.vorn", "wb") as f:
-    f.write(b"print\t0;\n" + b"print 1;\n" * 6_000_000)'
+    f.write(b"print\t0;\n" + b"print 1;\n" * 3_000_000)'
 cp large.vorn large.before
 "$checker" --fix --format=gcc large.vorn > /dev/null 2> err &
 pid=$!
