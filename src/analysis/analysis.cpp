@@ -12,7 +12,7 @@
 #include "analysis/traps.h"
 #include "operand_rule.h"
 #include "parser/literal_state.h"
-#include "parser/parser.h"
+#include "parser/classifier.h"
 #include "parser/sinks.h"
 #include "parser/splitter.h"
 #include "platform/memory.h"

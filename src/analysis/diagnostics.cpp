@@ -12,7 +12,7 @@
 #include "operand_rule.h"
 #include "parser/literal_state.h"
 #include "parser/numbers.h"
-#include "parser/parser.h"
+#include "parser/classifier.h"
 #include "parser/splitter.h"
 
 namespace vorn {

@@ -1,10 +1,11 @@
 // Turns one word into its token: a keyword from the table, a number, a boolean, or a string.
+#include "parser/classifier.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "parser/parser.h"
 #include "parser/numbers.h"
 
 namespace vorn {

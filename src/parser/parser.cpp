@@ -7,6 +7,34 @@
 
 namespace vorn {
 
+namespace {
+
+// Builds the parser's statement list.
+struct LinesSink {
+    Parser& parser;
+
+    void take(const SplitBatch& batch) {
+        batch.forEach([this](const SplitEvent& event) {
+            if (event.endsStatement()) {
+                endStatement();
+            } else {
+                parser.currentLine.emplace_back(event.word());
+            }
+        });
+    }
+    void endText() {
+        if (!parser.currentLine.empty()) endStatement();
+    }
+
+private:
+    void endStatement() {
+        parser.lines.push_back(std::move(parser.currentLine));
+        parser.currentLine.clear();
+    }
+};
+
+}  // namespace
+
 bool Parser::canInt(const std::string& word) { return convertInt(word).accepted; }
 
 bool Parser::canDec(const std::string& word) { return convertDec(word).has_value(); }

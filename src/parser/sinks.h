@@ -1,5 +1,5 @@
-// What the splitter's words become: the statement list, the statement dump of a trace, and
-// the tokens a run is handed in batches.
+// What the splitter's words become: the statement dump of a trace, and the tokens a run is
+// handed in batches. (The statement list is the parser's own.)
 #pragma once
 
 #include <array>
@@ -12,36 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "parser/parser.h"
+#include "parser/classifier.h"
 #include "parser/statement_machine.h"
 #include "parser/splitter.h"
+#include "parser/token_stream.h"
 #include "token.h"
 
 namespace vorn {
-
-// Builds the parser's statement list.
-struct LinesSink {
-    Parser& parser;
-
-    void take(const SplitBatch& batch) {
-        batch.forEach([this](const SplitEvent& event) {
-            if (event.endsStatement()) {
-                endStatement();
-            } else {
-                parser.currentLine.emplace_back(event.word());
-            }
-        });
-    }
-    void endText() {
-        if (!parser.currentLine.empty()) endStatement();
-    }
-
-private:
-    void endStatement() {
-        parser.lines.push_back(std::move(parser.currentLine));
-        parser.currentLine.clear();
-    }
-};
 
 // Whether a statement is open after a batch: whether its last event was a word.
 inline bool leavesStatementOpen(const SplitBatch& batch, bool wasOpen) {
