@@ -141,8 +141,10 @@ struct Analysis {
     bool inLiteralAt(std::size_t offset) const;
     // A word's token as the run classifies it; its literal is a view of bytesOf(word).
     TokenView tokenOf(const AnalysedWord& word) const;
-    // The diagnostic of a finding of this analysis, message and fixes made now.
-    Diagnostic diagnosticOf(const Finding& finding) const;
+    // The diagnostic of a finding of this analysis, message and fixes made now. Without
+    // `checkEvidence` a fix's `preferred` says only that its kind of mend is evident, unchecked:
+    // for a tool that shows the fixes but makes none.
+    Diagnostic diagnosticOf(const Finding& finding, bool checkEvidence = true) const;
     // Its message alone, which costs no more than the words it names.
     std::string messageOf(const Finding& finding) const;
     // Every finding's diagnostic, in order.

@@ -247,7 +247,7 @@ void describeUnreachable(const Analysis& analysis, std::size_t operand, Diagnost
 
 // The diagnostic of `finding`; without `withFixes`, its message alone: the fixes are checked by
 // analysing again what they change.
-Diagnostic made(const Analysis& analysis, const Finding& finding, bool withFixes) {
+Diagnostic made(const Analysis& analysis, const Finding& finding, bool withFixes, bool checkEvidence) {
     const std::string_view text = analysis.text;
     Diagnostic made{finding.code, finding.severity, finding.range, {}, finding.unnecessary, {}};
     switch (finding.recipe) {
@@ -296,16 +296,18 @@ Diagnostic made(const Analysis& analysis, const Finding& finding, bool withFixes
     }
     // A fix is evident only where the text it makes has no error or warning it did not have.
     for (Fix& fix : made.fixes) {
-        if (fix.preferred) fix.preferred = !bringsNewFinding(analysis, fix.edits);
+        if (fix.preferred && checkEvidence) fix.preferred = !bringsNewFinding(analysis, fix.edits);
     }
     return made;
 }
 
 }  // namespace
 
-Diagnostic Analysis::diagnosticOf(const Finding& finding) const { return made(*this, finding, true); }
+Diagnostic Analysis::diagnosticOf(const Finding& finding, bool checkEvidence) const {
+    return made(*this, finding, true, checkEvidence);
+}
 
-std::string Analysis::messageOf(const Finding& finding) const { return made(*this, finding, false).message; }
+std::string Analysis::messageOf(const Finding& finding) const { return made(*this, finding, false, false).message; }
 
 std::vector<Diagnostic> Analysis::diagnostics() const {
     std::vector<Diagnostic> made;

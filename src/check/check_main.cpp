@@ -317,7 +317,7 @@ private:
         for (const vorn::Finding& finding : checked.analysis.findings) {
             if (counts(finding)) noteFound();
             if (!shown(finding)) continue;
-            const vorn::Diagnostic diagnostic = checked.analysis.diagnosticOf(finding);
+            const vorn::Diagnostic diagnostic = diagnosticOf(checked.analysis, finding);
             summary_.add(diagnostic);
             any = true;
             if (compiler) out_.put(compiler->entry(diagnostic));
@@ -325,6 +325,14 @@ private:
             if (sarif) out_.put(document_->element(sarif->result(diagnostic)));
         }
         if (any) summary_.endFile();
+    }
+
+    // A finding's diagnostic, with what the format shows: the text format's count of what
+    // --fix would mend needs the evident fixes, SARIF the fixes, the others the message alone.
+    vorn::Diagnostic diagnosticOf(const vorn::Analysis& analysis, const vorn::Finding& finding) const {
+        if (options_.format == Format::text) return analysis.diagnosticOf(finding);
+        if (options_.format == Format::sarif) return analysis.diagnosticOf(finding, false);
+        return {finding.code, finding.severity, finding.range, analysis.messageOf(finding), finding.unnecessary, {}};
     }
 
     // The status counts errors and warnings of the codes not disabled, whatever is shown.
