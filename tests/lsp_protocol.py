@@ -7,6 +7,7 @@ inputs built to exhaust it (deep nesting, one long line, one huge word).
 """
 import json
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -256,6 +257,61 @@ for name, encodings, text, changes, wanted in change_cases:
     found = session.diagnostics()
     got = [(d["code"], d["range"]["start"]["line"], d["range"]["start"]["character"]) for d in found if d["severity"] != 4]
     check(f"{name}: diagnostics of the changed text", got == wanted, got)
+    stop(session)
+
+# Many ranged changes in one message, in the order of the text and against it, with line ends
+# of every kind and characters of two UTF-16 units: the document then is the text the changes
+# make one after another, as a document opened with that text shows (its diagnostics and
+# colours).
+def line_starts(text):
+    starts, at = [0], 0
+    while at < len(text):
+        if text[at] == "\r" and text[at + 1:at + 2] == "\n":
+            at += 2
+        elif text[at] in "\r\n":
+            at += 1
+        else:
+            at += 1
+            continue
+        starts.append(at)
+    return starts
+
+
+def position_of(text, starts, offset):
+    line = max(i for i, start in enumerate(starts) if start <= offset)
+    return {"line": line, "character": len(text[starts[line]:offset].encode("utf-16-le")) // 2}
+
+
+generator = random.Random(5)
+pieces = ["print 5abc;", "\n", "\r\n", "\r", "x", "\U0001F600", "\u00e9", " ", ";", "exit 2;", "\"", "\t"]
+for trial in range(60):
+    text = "".join(generator.choice(pieces) for _ in range(generator.randint(0, 30)))
+    session, _, _ = opened(text)
+    changes = []
+    ascending = trial % 3 != 0
+    cursor = 0
+    for _ in range(generator.randint(1, 12)):
+        starts = line_starts(text)
+        # Offsets at character boundaries, never inside a CRLF.
+        bounds = [i for i in range(len(text) + 1) if not (i > 0 and text[i - 1] == "\r" and text[i:i + 1] == "\n")]
+        later = [b for b in bounds if b >= cursor] if ascending else bounds
+        if not later:
+            break
+        begin = generator.choice(later)
+        end = generator.choice([b for b in bounds if b >= begin])
+        new = "".join(generator.choice(pieces) for _ in range(generator.randint(0, 3)))
+        changes.append({"range": {"start": position_of(text, starts, begin), "end": position_of(text, starts, end)}, "text": new})
+        text = text[:begin] + new + text[end:]
+        cursor = begin + len(new)
+    session.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2}, "contentChanges": changes})
+    changed = session.diagnostics()
+    changed_tokens = session.request("textDocument/semanticTokens/full", {"textDocument": {"uri": URI}})["result"]["data"]
+    fresh_uri = "file:///fresh.vorn"
+    session.notify("textDocument/didOpen", {"textDocument": {"uri": fresh_uri, "languageId": "vorn", "version": 1, "text": text}})
+    fresh = session.diagnostics()
+    fresh_tokens = session.request("textDocument/semanticTokens/full", {"textDocument": {"uri": fresh_uri}})["result"]["data"]
+    check(f"{len(changes)} changes {'in order' if ascending else 'in any order'} make the text they say ({trial})",
+          changed == fresh and changed_tokens == fresh_tokens, (changes, text))
     stop(session)
 
 # One long line: every word answered, in time that grows with the words, not their square (a

@@ -312,6 +312,123 @@ bool LanguageServer::enabled(Code code) const {
     return std::find(disabled_.begin(), disabled_.end(), code) == disabled_.end();
 }
 
+namespace {
+
+// The columns `bytes` take in `unit`.
+std::size_t columnsOf(std::string_view bytes, ColumnUnit unit) { return unit == ColumnUnit::byte ? bytes.size() : utf16Units(bytes); }
+
+// The changes of one didChange, each in the positions of the text the one before left. While
+// they come in the order of the text, each after the one before, they are placed in the lines
+// of the text they started from and made together at the end, so that many cost the text once;
+// a change before the last one, or a whole text, makes those so far and indexes the text again.
+class ChangeBatch {
+public:
+    ChangeBatch(std::string_view text, const LineIndex& lines, ColumnUnit unit) : base_(text), lines_(&lines), unit_(unit) {}
+
+    void replaceAll(std::string text) {
+        edits_.clear();
+        owned_ = std::move(text);
+        reindex();
+    }
+
+    // Replaces [start, end); false when the range ends before it starts.
+    bool replace(LinePosition start, LinePosition end, std::string_view replacement) {
+        std::optional<std::size_t> begin = baseOffsetOf(start);
+        std::optional<std::size_t> stop = baseOffsetOf(end);
+        if (!begin || !stop) {
+            settle();
+            begin = baseOffsetOf(start);
+            stop = baseOffsetOf(end);
+        }
+        if (*stop < *begin) return false;
+        const std::size_t startLine = start.line;
+        const std::size_t startColumn = currentColumnOf(startLine, *begin);
+        edits_.push_back({{*begin, *stop}, std::string(replacement)});
+        // Where the replacement ends, in the lines of the text it makes.
+        std::size_t breaks = 0;
+        std::size_t lastLine = 0;  // where the replacement's last line starts
+        for (std::size_t at = 0; at < replacement.size(); ++at) {
+            if (replacement[at] != '\r' && replacement[at] != '\n') continue;
+            if (replacement[at] == '\r' && at + 1 < replacement.size() && replacement[at + 1] == '\n') ++at;
+            ++breaks;
+            lastLine = at + 1;
+        }
+        const std::string_view tail = replacement.substr(lastLine);
+        last_ = Last{startLine + breaks, (breaks == 0 ? startColumn : 0) + columnsOf(tail, unit_), *stop,
+                     static_cast<std::ptrdiff_t>(startLine + breaks) - static_cast<std::ptrdiff_t>(lines_->lineOf(*stop))};
+        // A carriage return and a line feed that the change brings together are one line end
+        // where they were two: the lines are counted again.
+        const bool joinsLineEnds = (!replacement.empty() && replacement.back() == '\r' && *stop < base_.size() && base_[*stop] == '\n') ||
+                                   (*begin > 0 && base_[*begin - 1] == '\r' &&
+                                    (replacement.empty() ? *stop < base_.size() && base_[*stop] == '\n' : replacement.front() == '\n'));
+        if (joinsLineEnds) settle();
+        return true;
+    }
+
+    std::string result() {
+        settle();
+        return ownsText_ ? std::move(owned_) : std::string(base_);
+    }
+
+private:
+    // Where the last change's replacement ends: its line and column in the text it makes, and
+    // its end in the text the changes start from; and how far later lines moved.
+    struct Last {
+        std::size_t line;
+        std::size_t column;
+        std::size_t base;
+        std::ptrdiff_t lineShift;
+    };
+
+    // The offset in the text the changes start from of a position in the text they make so
+    // far; nullopt when it lies before the last change's end.
+    std::optional<std::size_t> baseOffsetOf(LinePosition position) const {
+        if (!last_) return lines_->offset(position, unit_);
+        if (position.line > last_->line) {
+            const auto line = static_cast<std::ptrdiff_t>(position.line) - last_->lineShift;
+            return lines_->offset({static_cast<std::size_t>(line), position.column}, unit_);
+        }
+        if (position.line < last_->line || position.column < last_->column) return std::nullopt;
+        const LinePosition end = lines_->position(last_->base, unit_);
+        return lines_->offset({end.line, end.column + position.column - last_->column}, unit_);
+    }
+
+    // The column, in the text made so far, of `offset` of the base text on line `line`.
+    std::size_t currentColumnOf(std::size_t line, std::size_t offset) const {
+        const std::size_t column = lines_->position(offset, unit_).column;
+        if (!last_ || line > last_->line) return column;
+        return last_->column + column - lines_->position(last_->base, unit_).column;
+    }
+
+    // Makes the changes so far; the text they make is the base of those after.
+    void settle() {
+        if (edits_.empty()) return;
+        std::string made = applyEdits(base_, edits_);
+        edits_.clear();
+        owned_ = std::move(made);
+        reindex();
+    }
+
+    void reindex() {
+        ownsText_ = true;
+        base_ = owned_;
+        ownedLines_.emplace(owned_, LineEnds::any);
+        lines_ = &*ownedLines_;
+        last_.reset();
+    }
+
+    std::string_view base_;
+    std::string owned_;
+    bool ownsText_ = false;  // whether the base is owned_, or still the document's text
+    std::optional<LineIndex> ownedLines_;
+    const LineIndex* lines_;
+    ColumnUnit unit_;
+    std::vector<Edit> edits_;  // in the base text's offsets, in order
+    std::optional<Last> last_;
+};
+
+}  // namespace
+
 // Each change replaces its range, in the position encoding agreed on, or the whole text; they
 // apply in order, to the text the change before left. A change that cannot apply drops them all.
 std::vector<json> LanguageServer::change(const json& params) {
@@ -321,26 +438,18 @@ std::vector<json> LanguageServer::change(const json& params) {
     const auto found = documents_.find(uri);
     if (found == documents_.end()) return {logWarning("a change to " + uri + ", which is not open, is ignored")};
     if (changes.empty()) return {};
-    std::string text = found->second->text;
-    bool textIndexed = true;  // whether the document's lines are still those of `text`
+    ChangeBatch batch(found->second->text, found->second->lines, unit_);
     for (const json& edit : changes) {
         const std::string& replacement = edit.at("text").get_ref<const std::string&>();
         const auto range = edit.find("range");
         if (range == edit.end()) {
-            text = replacement;
-            textIndexed = false;
-            continue;
+            batch.replaceAll(replacement);
+        } else if (!batch.replace(positionOf(range->at("start")), positionOf(range->at("end")), replacement)) {
+            throw InvalidParams{"a change whose range ends before it starts"};
         }
-        const std::optional<LineIndex> changed = textIndexed ? std::nullopt : std::optional<LineIndex>(std::in_place, text, LineEnds::any);
-        const LineIndex& lines = textIndexed ? found->second->lines : *changed;
-        const std::size_t begin = lines.offset(positionOf(range->at("start")), unit_);
-        const std::size_t end = lines.offset(positionOf(range->at("end")), unit_);
-        if (end < begin) throw InvalidParams{"a change whose range ends before it starts"};
-        text.replace(begin, end - begin, replacement);
-        textIndexed = false;
     }
     // What the file on disk hides stays as the opening found it.
-    found->second->replaceText(std::move(text));
+    found->second->replaceText(batch.result());
     return {publish(uri)};
 }
 
