@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -34,7 +35,7 @@ constexpr std::string_view usage =
 
 constexpr std::string_view help =
     "Reports where vorn programs will err, or quietly do other than they seem to, without\n"
-    "running them; - reads standard input.\n"
+    "running them; - reads standard input, and a folder stands for the .vorn files under it.\n"
     "\n"
     "  --hints          also show notes: words of no effect, code that never runs\n"
     "  --format=FORMAT  text (the source line and a caret under each finding; the default),\n"
@@ -229,7 +230,13 @@ public:
             document_.emplace(vorn::check::sarifLogWithoutResults(), "\"results\": []", ascii);
         }
         if (document_) out_.put(document_->opening());
-        for (const std::string& path : options_.files) check(path);
+        for (const std::string& path : options_.files) {
+            if (path != "-" && std::filesystem::is_directory(path)) {
+                checkFolder(path);
+            } else {
+                check(path);
+            }
+        }
         if (document_) {
             out_.put(document_->closing());
         } else if (options_.format == Format::text && !options_.diff) {
@@ -243,6 +250,26 @@ public:
     }
 
 private:
+    // The .vorn files under a folder, in the order of their paths; hidden folders are passed
+    // over, and links to folders not followed.
+    void checkFolder(const std::string& folder) {
+        namespace fs = std::filesystem;
+        std::vector<std::string> found;
+        std::error_code error;
+        fs::recursive_directory_iterator entry(folder, error);
+        for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (entry->is_directory() && name.starts_with('.')) {
+                entry.disable_recursion_pending();
+            } else if (entry->path().extension() == ".vorn" && entry->is_regular_file()) {
+                found.push_back(entry->path().string());
+            }
+        }
+        if (error) fail("vorn-check: cannot read " + vorn::shownText(folder) + ": " + error.message());
+        std::sort(found.begin(), found.end());
+        for (const std::string& path : found) check(path);
+    }
+
     void check(const std::string& path) {
         const std::string shown = path == "-" ? "<stdin>" : path;
         const std::string named = vorn::shownText(shown);  // as a terminal may show it
