@@ -77,7 +77,7 @@ before=$(listing)
 expect "a FIFO" 2 "vorn-check: cannot fix pipe.vorn: not a regular file" timeout 10 "$checker" --fix pipe.vorn
 expect "a socket" 2 "vorn-check: cannot fix socket.vorn: not a regular file" "$checker" --fix socket.vorn
 expect "a device" 2 "vorn-check: cannot fix null.vorn: not a regular file" "$checker" --fix null.vorn
-expect "a folder" 2 "vorn-check: cannot fix folder.vorn: not a regular file" "$checker" --fix folder.vorn
+expect "a folder, which stands for the .vorn files under it (none)" 0 "" "$checker" --fix folder.vorn
 expect "a read-only file" 2 "vorn-check: cannot fix readonly.vorn: the file is read-only" "$checker" --fix readonly.vorn
 expect "a link to standard input" 2 "not standard input" "$checker" --fix stdin.vorn < broken.text
 expect "standard input" 2 "not standard input" "$checker" --fix - < broken.text
@@ -193,4 +193,19 @@ for row in "$work/abs.vorn|file://$work/abs.vorn" 'tilde~name.vorn|tilde~name.vo
     "$checker" --format=sarif "$name" | grep -qF "\"uri\": \"$uri\"" && pass || fail "the SARIF URI of $name is not $uri"
     rm -f "$name"
 done
+# A .vorn-check in the program's folder or the nearest above it: its disable= and hints= lines
+# add to the command line's; --no-config reads none; a bad one is refused, said once.
+mkdir -p project/sub
+printf 'print 5abc;\nprint\t1;\nx;\n' > project/sub/p.vorn
+printf '# the project\n\ndisable = partial-number, tab-in-word\nhints=yes\n' > project/.vorn-check
+codes() { "$checker" --format=gcc "$@" | sed -E 's/.*\[([a-z-]+)\]$/\1/' | tr '\n' ' '; }
+[ "$(codes project/sub/p.vorn)" = "no-effect " ] && pass || fail "the configuration above: $(codes project/sub/p.vorn)"
+[ "$(cd project/sub && codes - < p.vorn)" = "no-effect " ] && pass || fail "standard input takes the working folder's"
+[ "$(codes --no-config project/sub/p.vorn)" = "partial-number tab-in-word " ] && pass || fail "--no-config: $(codes --no-config project/sub/p.vorn)"
+[ "$(codes --disable=no-effect project/sub/p.vorn)" = "" ] && pass || fail "the command line adds to it"
+printf 'disable=nosuch\n' > project/sub/.vorn-check
+"$checker" project/sub/p.vorn project/sub/p.vorn > out 2> err
+[ $? = 2 ] && [ "$(cat err)" = "vorn-check: $work/project/sub/.vorn-check:1: unknown code 'nosuch'" ] && [ ! -s out ] && pass \
+    || fail "a bad configuration: $(cat err)"
+rm -rf project out err
 finish

@@ -13,6 +13,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <variant>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "check/config.h"
 #include "check/report.h"
 #include "check/rewrite.h"
 #include "check/unified_diff.h"
@@ -31,7 +33,7 @@ namespace {
 
 constexpr std::string_view usage =
     "usage: vorn-check [--hints] [--format=text|gcc|json|sarif] [--color=auto|always|never]\n"
-    "                  [--disable=CODE[,CODE...]] [--fix | --diff] FILE...\n";
+    "                  [--disable=CODE[,CODE...]] [--no-config] [--fix | --diff] FILE...\n";
 
 constexpr std::string_view help =
     "Reports where vorn programs will err, or quietly do other than they seem to, without\n"
@@ -43,6 +45,8 @@ constexpr std::string_view help =
     "  --color=WHEN     colour text on a terminal (auto, the default; NO_COLOR turns it off),\n"
     "                   always, or never\n"
     "  --disable=CODES  report none of these codes (a comma between them)\n"
+    "  --no-config      read no .vorn-check file (disable= and hints= lines, in the program's\n"
+    "                   folder or the nearest one above it)\n"
     "  --fix            apply the evident fixes to each file in place, then report what is left\n"
     "  --diff           print the evident fixes as a unified diff (patch -p0 applies it); change\n"
     "                   nothing\n"
@@ -93,6 +97,7 @@ std::optional<Choice> choiceOf(std::string_view name, const std::array<Named<Cho
 
 struct Options {
     bool hints = false;
+    bool noConfig = false;
     Format format = Format::text;
     Colour colour = Colour::automatic;
     std::vector<vorn::Code> disabled;
@@ -146,6 +151,8 @@ std::variant<Options, Refused> parseOptions(int argc, char** argv) {
             return Refused{"", false, false, true};
         } else if (arg == "--hints") {
             options.hints = true;
+        } else if (arg == "--no-config") {
+            options.noConfig = true;
         } else if (arg == "--fix") {
             options.fix = true;
         } else if (arg == "--diff") {
@@ -270,9 +277,34 @@ private:
         for (const std::string& path : found) check(path);
     }
 
+    // The settings for the program at `path`: the command line's, with those of the nearest
+    // .vorn-check; false when that file cannot be used (said once).
+    bool takeSettings(const std::string& path) {
+        disabled_ = options_.disabled;
+        hints_ = options_.hints;
+        if (options_.noConfig) return true;
+        std::error_code error;
+        const std::filesystem::path folder =
+            path == "-" ? std::filesystem::current_path(error) : std::filesystem::absolute(path, error).parent_path();
+        if (error) return true;
+        const std::optional<vorn::check::SettingsFinder::Found> found = finder_.settingsFor(folder);
+        if (!found) return true;
+        if (!found->problem.empty()) {
+            if (badSettings_.insert(found->file).second) {
+                fail("vorn-check: " + vorn::shownText(found->file.string()) + ":" + found->problem);
+            }
+            status_ = 2;
+            return false;
+        }
+        disabled_.insert(disabled_.end(), found->settings.disabled.begin(), found->settings.disabled.end());
+        hints_ = hints_ || found->settings.hints.value_or(false);
+        return true;
+    }
+
     void check(const std::string& path) {
         const std::string shown = path == "-" ? "<stdin>" : path;
         const std::string named = vorn::shownText(shown);  // as a terminal may show it
+        if (!takeSettings(path)) return;
         if (options_.fix) {
             fixFile(path, shown, named);
             return;
@@ -374,12 +406,10 @@ private:
         return ::isatty(STDOUT_FILENO) != 0 ? vorn::check::DiffLines::visible : vorn::check::DiffLines::exact;
     }
 
-    bool enabled(vorn::Code code) const {
-        return std::find(options_.disabled.begin(), options_.disabled.end(), code) == options_.disabled.end();
-    }
+    bool enabled(vorn::Code code) const { return std::find(disabled_.begin(), disabled_.end(), code) == disabled_.end(); }
 
     bool shown(const vorn::Finding& finding) const {
-        return enabled(finding.code) && (finding.severity != vorn::Severity::hint || options_.hints);
+        return enabled(finding.code) && (finding.severity != vorn::Severity::hint || hints_);
     }
     std::size_t shownCount(const vorn::Analysis& analysis) const {
         return static_cast<std::size_t>(std::count_if(analysis.findings.begin(), analysis.findings.end(),
@@ -400,6 +430,10 @@ private:
     Output out_;
     vorn::check::Summary summary_;
     std::optional<vorn::check::StreamedArray> document_;  // of the JSON and SARIF formats
+    vorn::check::SettingsFinder finder_{checkedCode};
+    std::set<std::filesystem::path> badSettings_;  // configuration files already refused
+    std::vector<vorn::Code> disabled_;  // for the file being checked
+    bool hints_ = false;
     int status_ = 0;
 };
 

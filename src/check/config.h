@@ -1,0 +1,44 @@
+// The checker's configuration file, .vorn-check: in a program's folder or the nearest one
+// above it, lines `disable=CODE[,CODE...]` and `hints=yes|no`, and # comments.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "analysis/codes.h"
+
+namespace vorn::check {
+
+struct Settings {
+    std::vector<Code> disabled;
+    std::optional<bool> hints;  // unset: as the command line says
+};
+
+// Reads a configuration file's text; gives the settings, or "LINE: problem". `known` says
+// which codes a disable= line may name.
+std::variant<Settings, std::string> parseSettings(std::string_view text, std::optional<Code> (*known)(std::string_view));
+
+// Finds the configuration of the programs in each folder, reading each file once.
+class SettingsFinder {
+public:
+    explicit SettingsFinder(std::optional<Code> (*known)(std::string_view)) : known_(known) {}
+
+    // The settings of the nearest .vorn-check at or above `folder`, with the file's path; none
+    // when there is no such file; or the path and why it cannot be used.
+    struct Found {
+        std::filesystem::path file;
+        Settings settings;
+        std::string problem;  // empty when the settings are good
+    };
+    std::optional<Found> settingsFor(const std::filesystem::path& folder);
+
+private:
+    std::optional<Code> (*known_)(std::string_view);
+    std::map<std::filesystem::path, std::optional<Found>> byFolder_;
+};
+
+}  // namespace vorn::check
