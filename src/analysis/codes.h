@@ -37,6 +37,9 @@ struct CodeInfo {
     std::string_view name;  // as the tools print it and --disable takes it: missing-value, ...
     Severity severity;      // the usual one: missing-value is a warning too, at a statement's end
     std::string_view description;
+    // What the code means, at length: a program that shows it, what the run does with it, and
+    // its mend (vorn-check --explain).
+    std::string_view explanation;
 };
 
 // Every code of the analysis, which vorn-check reports, in a stable order.

@@ -51,6 +51,7 @@ constexpr std::string_view help =
     "  --diff           print the evident fixes as a unified diff (patch -p0 applies it); change\n"
     "                   nothing\n"
     "  --list-codes     list the codes, each with its severity and what it means, and stop\n"
+    "  --explain=CODE   explain a code at length, with a program that shows it, and stop\n"
     "  --help           show this and stop\n"
     "  --version        show the version and stop\n"
     "\n"
@@ -108,10 +109,11 @@ struct Options {
 
 // Why the command line is wrong; or a request to show help or the version.
 struct Refused {
-    std::string problem;  // empty for help, the version and the list of codes
+    std::string problem;  // empty for help, the version, the list of codes and an explanation
     bool help = false;
     bool version = false;
     bool codes = false;
+    std::string explained{};  // the explanation asked for
 };
 
 // The code of that name among those the checker reports.
@@ -148,7 +150,16 @@ std::variant<Options, Refused> parseOptions(int argc, char** argv) {
         } else if (arg == "--version") {
             return Refused{"", false, true};
         } else if (arg == "--list-codes") {
-            return Refused{"", false, false, true};
+            return Refused{"", false, false, true, {}};
+        } else if (isOption(arg, "--explain")) {
+            const std::optional<std::string> value = valueOf(arg, "--explain", i, argc, argv);
+            if (!value) return Refused{"--explain needs a code"};
+            const std::optional<vorn::Code> code = vorn::codeNamed(*value);
+            if (!code) return Refused{"unknown code '" + *value + "'; the codes are " + codeNames()};
+            const vorn::CodeInfo& info = vorn::infoOf(*code);
+            return Refused{"", false, false, false,
+                           std::string(info.name) + " (" + std::string(vorn::check::severityWord(info.severity)) + "): " +
+                               std::string(info.description) + "\n\n" + std::string(info.explanation)};
         } else if (arg == "--hints") {
             options.hints = true;
         } else if (arg == "--no-config") {
@@ -442,10 +453,11 @@ private:
 int main(int argc, char** argv) {
     std::variant<Options, Refused> parsed = parseOptions(argc, argv);
     if (const Refused* refused = std::get_if<Refused>(&parsed)) {
-        if (refused->help || refused->version || refused->codes) {
+        if (refused->problem.empty()) {
             std::string text = refused->help      ? std::string(usage) + "\n" + std::string(help)
                                : refused->version ? "vorn-check " VORN_VERSION "\n"
-                                                  : codeList();
+                               : refused->codes   ? codeList()
+                                                  : refused->explained;
             Output out;
             out.put(text);
             if (const int error = out.finish(); error != 0) {
