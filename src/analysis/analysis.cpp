@@ -34,7 +34,8 @@ public:
     void run() {
         analysis_.text = text_;
         reserveLists();
-        nextTab_ = nextQuote_ = firstSplitByte(text_, TextForm::fileContents);
+        nextTab_ = nextQuote_ = nextHigh_ = firstSplitByte(text_, TextForm::fileContents);
+        findMarks();
         split(text_, TextForm::fileContents, *this);
         findTextTraps();
         gatherFindings();
@@ -93,7 +94,8 @@ private:
         AnalysedWord& word = words.emplace_back(AnalysedWord{range, WordRole::inert, !ended_, cut});
         if (ended_) return;
         followWord(word, index, event, bytes, canReadAhead);
-        // Only a word with a tab or a quote, or one that line feeds cut, can hold a trap.
+        // Only a word with a tab, a quote or a byte past ASCII, or one that line feeds cut, can
+        // hold a trap.
         if (cut || holdsTrapByte(range)) findTrapsIn(index);
     }
 
@@ -183,15 +185,9 @@ private:
 
     // Traps of the text as a whole: a byte-order mark, carriage returns.
     void findTextTraps() {
-        constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
         const std::size_t first = firstSplitByte(text_, TextForm::fileContents);
-        // At the file's start, or right after a "#!" line: either way the first word holds it.
-        const std::size_t mark = text_.starts_with(byteOrderMark) ? 0 : first;
-        if (text_.substr(mark).starts_with(byteOrderMark)) {
-            // Marks one after another (files joined, or saved twice) are one finding.
-            std::size_t end = mark;
-            while (text_.substr(end).starts_with(byteOrderMark)) end += byteOrderMark.size();
-            textFindings_.push_back({Code::byteOrderMark, Severity::warning, Finding::Recipe::byteOrderMark, false, {mark, end}, 0});
+        if (marks_.end > marks_.begin) {
+            textFindings_.push_back({Code::byteOrderMark, Severity::warning, Finding::Recipe::byteOrderMark, false, marks_, 0});
         }
         const std::string_view scanned = text_.substr(first, std::min(text_.size(), analysis_.reachableEnd) - first);
         const auto returns = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
@@ -202,10 +198,22 @@ private:
         }
     }
 
-    // Whether [range) holds a tab or a quote. The next of each in the text is known, and looked
+    // Byte-order marks at the file's start, or right after a "#!" line: either way the first
+    // word holds them. Marks one after another (files joined, or saved twice) are one finding.
+    void findMarks() {
+        constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+        const std::size_t mark = text_.starts_with(byteOrderMark) ? 0 : firstSplitByte(text_, TextForm::fileContents);
+        std::size_t end = mark;
+        while (text_.substr(end).starts_with(byteOrderMark)) end += byteOrderMark.size();
+        marks_ = {mark, end};
+    }
+
+    // Whether [range) holds a tab, a quote or a byte past ASCII. The next of each in the text is known, and looked
     // for again once the words pass it, so the text is searched once.
     bool holdsTrapByte(ByteRange range) {
-        return nextAt(nextTab_, '\t', range.begin) < range.end || nextAt(nextQuote_, '"', range.begin) < range.end;
+        if (nextHigh_ < range.begin) nextHigh_ = nextHighByte(text_, range.begin);
+        return nextAt(nextTab_, '\t', range.begin) < range.end || nextAt(nextQuote_, '"', range.begin) < range.end ||
+               nextHigh_ < range.end;
     }
     std::size_t nextAt(std::size_t& next, char byte, std::size_t from) const {
         if (next < from) {
@@ -225,6 +233,16 @@ private:
         };
         for (const std::size_t at : traps_.lineBreaks) note(Code::literalLineBreak, {at, at + 1});
         if (!traps_.joins.empty()) note(Code::joinedWords, range);
+        for (const WordTraps::Character& character : traps_.characters) {
+            const LookalikeKind kind = character.lookalike->kind;
+            // The marks at the file's start are the byte-order-mark warning's.
+            if (kind == LookalikeKind::invisible && character.at >= marks_.begin && character.at < marks_.end) continue;
+            note(kind == LookalikeKind::direction   ? Code::directionControl
+                 : kind == LookalikeKind::invisible ? Code::invisible
+                                                    : Code::lookalike,
+                 {character.at, character.at + character.length});
+        }
+        if (traps_.keywordLookalike) note(Code::lookalike, range);
         if (!traps_.tabs.empty() || !traps_.shieldedTabs.empty()) {
             const std::size_t tab = std::min(traps_.tabs.empty() ? range.end : traps_.tabs.front(),
                                              traps_.shieldedTabs.empty() ? range.end : traps_.shieldedTabs.front());
@@ -283,6 +301,8 @@ private:
     bool ended_ = false;          // an exit ended the run: the words after it are only stored
     std::size_t nextTab_ = 0;     // the first tab from the word looked at on
     std::size_t nextQuote_ = 0;   // the first quote from there on
+    std::size_t nextHigh_ = 0;    // the first byte past ASCII from there on
+    ByteRange marks_;             // the byte-order marks at the start, if any
     struct OpenLiteral {
         std::size_t word;
         std::size_t start;

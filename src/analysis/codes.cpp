@@ -8,7 +8,7 @@ namespace vorn {
 namespace {
 
 // In the order of the enumeration, so that a code's entry is found by its value.
-constexpr std::array<CodeInfo, 14> codes = {{
+constexpr std::array<CodeInfo, 17> codes = {{
     {Code::missingValue, "missing-value", Severity::error, "print or exit takes a keyword, not a value, or ends its statement",
      "The word after print or exit is its value, whatever it is. When that word is a keyword, the\n"
      "run writes an error line; when the statement ends first, the print or exit does nothing.\n"
@@ -93,6 +93,28 @@ constexpr std::array<CodeInfo, 14> codes = {{
      "    exit 0; print 1;  prints nothing\n"
      "\n"
      "Shown with --hints.\n"},
+    {Code::lookalike, "lookalike", Severity::warning, "a character that looks like a blank, a quote, a ; or a keyword's letter, and is not",
+     "A character that looks like part of the language is a byte of a word like any other: a\n"
+     "Unicode space separates nothing, a curly quote opens no literal, a Greek question mark\n"
+     "ends no statement, and a Cyrillic letter makes `print` another word.\n"
+     "\n"
+     "    print<U+00A0>5;   prints nothing: `print<U+00A0>5` is one word\n"
+     "    print \u201chello world\u201d;   prints \u201chello: the quotes are letters\n"
+     "\n"
+     "Mend: the ASCII character (vorn-check --fix), where that brings no other finding.\n"},
+    {Code::invisible, "invisible", Severity::warning, "a character inside a word that shows as nothing",
+     "A zero-width space, a joiner, a soft hyphen or a byte-order mark after the file's start is\n"
+     "a byte of the word it stands in, though nothing shows it.\n"
+     "\n"
+     "    print<U+200B> 5;   prints nothing: the word is `print<U+200B>`\n"
+     "\n"
+     "Mend: remove it (vorn-check --fix).\n"},
+    {Code::directionControl, "direction-control", Severity::warning, "a direction control: the line shows in another order than the run reads it",
+     "Direction controls (U+202A to U+202E, U+2066 to U+2069, U+200E, U+200F, U+061C) make an\n"
+     "editor or a terminal show a line's characters in another order than the run reads them,\n"
+     "so the code seen is not the code run.\n"
+     "\n"
+     "Mend: remove it, unless a literal means it (the fix is offered, not made unasked).\n"},
     {Code::hiddenBytes, "hidden-bytes", Severity::warning, "bytes of the file that the editor does not show: a mark, CRLF line ends",
      "The editor shows the file without its byte-order mark or its carriage returns, but the\n"
      "run reads them: run vorn-check --fix on the file.\n"},
@@ -109,7 +131,7 @@ constexpr bool inOrder() {
 }
 static_assert(inOrder(), "the table follows the enumeration");
 
-constexpr std::size_t analysisCodes = static_cast<std::size_t>(Code::unreachable) + 1;
+constexpr std::size_t analysisCodes = static_cast<std::size_t>(Code::directionControl) + 1;
 
 }  // namespace
 

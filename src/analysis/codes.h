@@ -27,6 +27,10 @@ enum class Code : std::uint8_t {
     // Notes.
     noEffect,
     unreachable,
+    // Characters that look like code and are not, or that show as nothing.
+    lookalike,
+    invisible,
+    directionControl,
     // The server's own: what an editor shows and the run does not see, and a publish cut short.
     hiddenBytes,
     tooMany,

@@ -1,6 +1,7 @@
 // Findings made whole: the message of each, said in the words of what the run does with the
 // text, and the fixes that mend it; and the edits that tools apply.
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -8,6 +9,8 @@
 
 #include "analysis/analysis.h"
 #include "analysis/evidence.h"
+#include "analysis/lookalikes.h"
+#include "analysis/utf8.h"
 #include "analysis/traps.h"
 #include "operand_rule.h"
 #include "parser/literal_state.h"
@@ -137,12 +140,109 @@ void describeJoinedWords(std::string_view text, const AnalysedWord& word, std::s
     if (!blanks.edits.empty()) diagnostic.fixes.push_back(std::move(blanks));
 }
 
+// "U+00A0 NO-BREAK SPACE": how a message names a character of the table.
+std::string characterName(const Lookalike& lookalike) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X ", static_cast<unsigned>(lookalike.code));
+    std::string name = code + std::string(lookalike.name);
+    if (lookalike.code == 0xFEFF) name += " (a byte-order mark)";
+    return name;
+}
+
+// The character of the table at `at`, if one stands there.
+const Lookalike* lookalikeAt(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return nullptr;
+    const DecodedChar decoded = decodeUtf8(text, at);
+    return decoded.valid ? lookalikeOf(decoded.code) : nullptr;
+}
+
+// The quote that pairs with the lookalike quote at `at`: the next lookalike quote after it, or
+// the one before it, within its statement (a " or a ; outside literals bounds the search).
+std::optional<ByteRange> partnerQuote(std::string_view text, std::size_t at, std::size_t length) {
+    const auto isQuote = [text](std::size_t i) {
+        const Lookalike* lookalike = lookalikeAt(text, i);
+        return lookalike != nullptr && lookalike->kind == LookalikeKind::quote;
+    };
+    for (std::size_t i = at + length; i < text.size() && text[i] != ';' && text[i] != '"'; ++i) {
+        if (isQuote(i)) return ByteRange{i, i + decodeUtf8(text, i).length};
+    }
+    for (std::size_t i = at; i > 0 && text[i - 1] != ';' && text[i - 1] != '"'; --i) {
+        if (isQuote(i - 1)) return ByteRange{i - 1, i - 1 + decodeUtf8(text, i - 1).length};
+    }
+    return std::nullopt;
+}
+
+// A character that looks like code and is not, shows as nothing, or turns the line; or a word
+// that looks like print or exit, in letters of other scripts.
+void describeCharacter(const Analysis& analysis, const AnalysedWord& word, std::string_view bytes, Diagnostic& diagnostic) {
+    const std::string_view text = analysis.text;
+    const std::size_t at = diagnostic.range.begin;
+    const Lookalike* character = lookalikeAt(text, at);
+    if (character == nullptr || character->kind == LookalikeKind::letter) {
+        // The word's letters of other scripts, each made the Latin one it looks like.
+        Fix latin{"Spell the keyword in ASCII letters", {}, true};
+        const Lookalike* first = nullptr;
+        for (std::size_t i = word.range.begin; i < word.range.end;) {
+            const DecodedChar decoded = decodeUtf8(text, i);
+            const Lookalike* letter = decoded.valid ? lookalikeOf(decoded.code) : nullptr;
+            if (letter != nullptr && letter->kind == LookalikeKind::letter) {
+                if (first == nullptr) first = letter;
+                latin.edits.push_back({{i, i + decoded.length}, std::string(letter->ascii)});
+            }
+            i += decoded.length;
+        }
+        const std::optional<keywords> keyword = keywordLookingLike(bytes);
+        const std::string_view name = keyword == EXIT ? "exit" : "print";
+        diagnostic.message = messageOf(Quoted{bytes}, " is not ", name, ": ", first ? characterName(*first) : "a letter",
+                                       " is not ", first ? first->ascii : "", ", so the word does nothing");
+        diagnostic.fixes.push_back(std::move(latin));
+        return;
+    }
+    const ByteRange range = diagnostic.range;
+    const std::string name = characterName(*character);
+    switch (character->kind) {
+        case LookalikeKind::space:
+            diagnostic.message = messageOf(name, " is not a space: ", Quoted{bytes}, " is one word");
+            diagnostic.fixes.push_back({"Change it to a space", {{range, " "}}, true});
+            break;
+        case LookalikeKind::semicolon:
+            diagnostic.message = messageOf(name, " is not a semicolon: the statement goes on past it");
+            diagnostic.fixes.push_back({"Change it to a semicolon", {{range, ";"}}, true});
+            break;
+        case LookalikeKind::quote: {
+            diagnostic.message = messageOf(name, " is not a quote: it opens or closes no literal, and ", Quoted{bytes}, " is a word");
+            Fix quotes{"Change the quotes to \"", {{range, "\""}}, true};
+            if (const std::optional<ByteRange> partner = partnerQuote(text, range.begin, range.end - range.begin)) {
+                quotes.edits.push_back({*partner, "\""});
+                std::sort(quotes.edits.begin(), quotes.edits.end(), [](const Edit& a, const Edit& b) { return a.range.begin < b.range.begin; });
+            }
+            diagnostic.fixes.push_back(std::move(quotes));
+            break;
+        }
+        case LookalikeKind::invisible:
+            diagnostic.message = messageOf(name, " shows as nothing, and is a byte of the word ", Quoted{bytes});
+            diagnostic.fixes.push_back({"Remove the invisible character", {{range, ""}}, true});
+            break;
+        case LookalikeKind::direction:
+            diagnostic.message = messageOf(name, " turns the order in which the line is shown: the run reads ", Quoted{bytes},
+                                           " in the order of its bytes");
+            diagnostic.fixes.push_back(removal("Remove the direction control", range));
+            break;
+        case LookalikeKind::letter:
+            break;
+    }
+}
+
 // The message and fix of a finding in the word at `index`.
 void describeWordTrap(const Analysis& analysis, std::size_t index, Diagnostic& diagnostic) {
     const AnalysedWord& word = analysis.words[index];
     const std::string_view bytes = analysis.bytesOf(word);
     if (diagnostic.code == Code::literalLineBreak) {
         diagnostic.message = messageOf("the line break inside this literal is dropped: ", Quoted{bytes}, " prints on one line");
+        return;
+    }
+    if (diagnostic.code == Code::lookalike || diagnostic.code == Code::invisible || diagnostic.code == Code::directionControl) {
+        describeCharacter(analysis, word, bytes, diagnostic);
         return;
     }
     WordTraps traps;

@@ -1,6 +1,11 @@
 // The scan of a word's raw bytes for what the run reads otherwise than it looks.
 #include "analysis/traps.h"
 
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "analysis/utf8.h"
 #include "parser/literal_state.h"
 #include "parser/numbers.h"
 
@@ -26,11 +31,48 @@ std::size_t lineEndBefore(std::string_view text, std::size_t begin, std::size_t 
     return lineFeed;
 }
 
+std::size_t nextHighByte(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t highBits = 0x8080808080808080;
+    std::size_t at = from;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t block = 0;
+        std::memcpy(&block, text.data() + at, sizeof block);
+        if ((block & highBits) != 0) break;
+    }
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+    return at;
+}
+
+std::optional<keywords> keywordLookingLike(std::string_view bytes) {
+    std::string latin;
+    bool lookalike = false;
+    for (std::size_t at = 0; at < bytes.size() && latin.size() <= 5;) {
+        const DecodedChar decoded = decodeUtf8(bytes, at);
+        at += decoded.length;
+        if (decoded.code == '\n') continue;  // dropped, as the run drops it
+        const Lookalike* letter = lookalikeOf(decoded.code);
+        if (letter != nullptr && letter->kind == LookalikeKind::letter) {
+            latin += letter->ascii;
+            lookalike = true;
+        } else if (decoded.code < 0x80) {
+            latin += static_cast<char>(decoded.code);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!lookalike) return std::nullopt;
+    if (latin == "print") return PRINT;
+    if (latin == "exit") return EXIT;
+    return std::nullopt;
+}
+
 void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
     traps.lineBreaks.clear();
     traps.joins.clear();
     traps.tabs.clear();
     traps.shieldedTabs.clear();
+    traps.characters.clear();
+    bool lookalikeLetters = false;
     LiteralState state;
     bool brokenLiteral = false;
     std::size_t literalStart = 0;
@@ -49,6 +91,22 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
         }
         const bool shielded = state.escaped;
         const bool wasInString = state.inString;
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+            const DecodedChar decoded = decodeUtf8(text.substr(0, range.end), at);
+            const Lookalike* lookalike = decoded.valid ? lookalikeOf(decoded.code) : nullptr;
+            if (lookalike != nullptr) {
+                const bool outside = !wasInString && !shielded;
+                if (lookalike->kind == LookalikeKind::letter) {
+                    lookalikeLetters = true;
+                } else if (lookalike->kind == LookalikeKind::direction || outside) {
+                    traps.characters.push_back({at, decoded.length, lookalike});
+                }
+            }
+            // No byte of a character past ASCII is a quote or a backslash: only a shield ends.
+            state.take(byte);
+            at += decoded.length - 1;
+            continue;
+        }
         state.take(byte);
         if (!wasInString && state.inString) {
             literalStart = at;
@@ -58,6 +116,7 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
         if (byte == '\t' && !state.inString) (shielded ? traps.shieldedTabs : traps.tabs).push_back(at);
     }
     traps.openLiteral = state.inString ? std::optional<std::size_t>(literalStart) : std::nullopt;
+    traps.keywordLookalike = lookalikeLetters ? keywordLookingLike(text.substr(range.begin, range.end - range.begin)) : std::nullopt;
 }
 
 }  // namespace vorn

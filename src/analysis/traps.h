@@ -8,11 +8,19 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/lookalikes.h"
 
 namespace vorn {
 
 // Whether print or exit reads only a prefix of the operand as a number.
 bool isPartialNumber(std::string_view bytes, valtype type);
+
+// The position of the first byte past ASCII at or after `from`, or the text's size.
+std::size_t nextHighByte(std::string_view text, std::size_t from);
+
+// The keyword `bytes` would be were its letters of other scripts the Latin ones they look
+// like; nullopt when it is none, or has no such letter.
+std::optional<keywords> keywordLookingLike(std::string_view bytes);
 
 // Where the line that holds [begin, lineFeed) ends, before the carriage returns of a CRLF.
 std::size_t lineEndBefore(std::string_view text, std::size_t begin, std::size_t lineFeed);
@@ -24,6 +32,16 @@ struct WordTraps {
     std::vector<std::size_t> tabs;           // its tabs outside literals, unshielded
     std::vector<std::size_t> shieldedTabs;   // its tabs right after a backslash, outside literals
     std::optional<std::size_t> openLiteral;  // the start of a literal still open at its end
+    // Characters that look like code outside literals (spaces, quotes, semicolons), that show as
+    // nothing there, or that turn the order of a line anywhere.
+    struct Character {
+        std::size_t at;
+        std::size_t length;
+        const Lookalike* lookalike;
+    };
+    std::vector<Character> characters;
+    // The keyword the word would be but for letters of other scripts, as `prіnt` (Cyrillic і).
+    std::optional<keywords> keywordLookalike;
 };
 
 // Scans the word at `range` into `traps`, which it empties first (the pass keeps one, so

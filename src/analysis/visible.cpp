@@ -1,31 +1,23 @@
 // Text made safe to show: escapes for what would drive a terminal or hide in a line.
 #include "analysis/visible.h"
 
-#include <array>
 #include <cstdio>
+
+#include "analysis/lookalikes.h"
 
 namespace vorn {
 
 namespace {
 
-// Characters that show as nothing, or change the order in which a line is shown.
-constexpr std::array<std::pair<char32_t, char32_t>, 9> hiddenRanges = {{
-    {0x00AD, 0x00AD},  // soft hyphen
-    {0x061C, 0x061C},  // Arabic letter mark
-    {0x180E, 0x180E},  // Mongolian vowel separator
-    {0x200B, 0x200F},  // zero-width space, joiners, left-to-right and right-to-left marks
-    {0x2028, 0x202E},  // line and paragraph separators, direction embeddings and overrides
-    {0x2060, 0x2064},  // word joiner and invisible operators
-    {0x2066, 0x2069},  // direction isolates
-    {0xFEFF, 0xFEFF},  // byte-order mark, zero-width no-break space
-    {0xFFF9, 0xFFFB},  // interlinear annotation controls
-}};
-
+// Characters that show as nothing, as a blank that is none, or change the order in which a
+// line is shown.
 bool isHidden(char32_t code) {
-    for (const auto& [first, last] : hiddenRanges) {
-        if (code >= first && code <= last) return true;
+    const Lookalike* lookalike = lookalikeOf(code);
+    if (lookalike != nullptr) {
+        return lookalike->kind == LookalikeKind::space || lookalike->kind == LookalikeKind::invisible ||
+               lookalike->kind == LookalikeKind::direction;
     }
-    return false;
+    return code >= 0xFFF9 && code <= 0xFFFB;  // interlinear annotation controls
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ enum class Backslash { asItself, doubled };
 
 // The form a character takes when shown, written into `room`, or an empty view when it shows
 // as itself: \t, \r, \n and \e; other C0 bytes, DEL and bytes that are no UTF-8 as \xHH; C1
-// controls and characters that show as nothing or turn the order of a line (zero-width
-// spaces and joiners, the byte-order mark, direction controls, line separators) as <U+XXXX>.
+// controls, Unicode spaces and characters that show as nothing or turn the order of a line
+// (zero-width spaces and joiners, the byte-order mark, direction controls) as <U+XXXX>.
 std::string_view escapedForm(const DecodedChar& decoded, char (&room)[12], Backslash backslash = Backslash::asItself);
 
 // Appends `text` as shown.
