@@ -311,6 +311,17 @@ test('Fix all makes what vorn-check --fix makes, and shows only where it has som
     await page.close();
 });
 
+test('a no-break space shows marked, and Fix all makes it a blank', async () => {
+    const page = await openPage(shareLink(Buffer.from('print\u00a05;')));
+    await page.waitForSelector('#fix-all:not([hidden])');
+    assert.equal((await page.$$('.cm-specialChar')).length, 1);
+    const messages = await page.$$eval('#diagnostics li', (items) => items.map((item) => item.textContent));
+    assert.ok(messages.some((m) => m.includes('U+00A0 NO-BREAK SPACE is not a space') && m.includes('[lookalike]')), messages.join('\n'));
+    await page.click('#fix-all');
+    assert.equal(await page.evaluate(() => window.vornPlayground.view.state.doc.toString()), 'print 5;');
+    await page.close();
+});
+
 test('on a phone-sized screen in dark mode the page fits and runs from the keyboard', async () => {
     const page = await openPage('', { viewport: { width: 390, height: 844, isMobile: true }, dark: true });
     // The analysis runs on load too: the hello example has nothing to report.

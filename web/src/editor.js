@@ -17,6 +17,10 @@ import {
 
 const setWords = StateEffect.define();
 
+// Marked as special characters beside those CodeMirror marks itself: Unicode spaces, which
+// separate no words, and the invisible characters and direction controls it leaves unmarked.
+const lookalikeSpaces = /[\u00a0\u1680\u180e\u2000-\u200a\u200c\u200d\u202a-\u202c\u202f\u205f\u2060-\u2064\u2068\u3000]/;
+
 // What a print writes, or the status an exit ends with, shown after its operand.
 class HintWidget extends WidgetType {
     constructor(label) {
@@ -90,7 +94,7 @@ export function createEditor(parent, { text, onChange, onRun, label }) {
                 history(),
                 drawSelection(),
                 highlightActiveLine(),
-                highlightSpecialChars(),
+                highlightSpecialChars({ addSpecialChars: lookalikeSpaces }),
                 lintGutter(),
                 wordColours,
                 keymap.of([
