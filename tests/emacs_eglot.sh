@@ -16,7 +16,7 @@ result() { cat "$work/result" 2> /dev/null; }
 grep -qx 'mode vorn-mode undecided-dos' "$work/result" && pass || fail "not opened in vorn-mode, DOS line ends: $(result)"
 grep -q '^diagnostic 2:6 vorn \[partial-number\]: prints 5' "$work/result" && pass || fail "no partial-number: $(result)"
 grep -q '^diagnostic 3:5 vorn \[unsupported-value\]' "$work/result" && pass || fail "no unsupported-value: $(result)"
-grep -q "^diagnostic 1:0 vorn \[hidden-bytes\]: the file on disk has CRLF line ends .*vorn-check --fix $work/demo.vorn" \
+grep -q "^diagnostic 1:0 vorn \[hidden-bytes\]: the file on disk has CRLF line ends.*vorn-check --fix $work/demo.vorn" \
     "$work/result" && pass || fail "no warning of the hidden line ends: $(result)"
 grep -q '^hover .*print writes `31`' "$work/result" && pass || fail "no hover: $(result)"
 grep -qx 'shut down nil' "$work/result" && pass || fail "the server did not shut down: $(result)"

@@ -432,7 +432,7 @@ for name, disk, shown, hidden in (("CRLF line ends", b"print 1;\r\nprint 2;\r\n"
     if hidden:
         check(f"hidden {name}: said at the top, with the command that mends the file",
               len(found) == 1 and found[0]["severity"] == 2 and found[0]["range"]["start"] == {"line": 0, "character": 0}
-              and hidden in found[0]["message"] and f"vorn-check --fix {path}" in found[0]["message"], found)
+              and hidden in found[0]["message"] and f"vorn-check --fix '{path}'" in found[0]["message"], found)
         session.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2}, "contentChanges": [{"text": shown + "x;"}]})
         check(f"hidden {name}: still said after a change", [d["code"] for d in session.diagnostics()][:1] == ["hidden-bytes"])
     else:

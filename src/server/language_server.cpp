@@ -120,6 +120,17 @@ std::string pathOf(std::string_view uri) {
 // What the file behind `uri` holds that the editor's `text` lacks: editors open a CRLF file with
 // LF line ends shown and drop a byte-order mark, while the run reads the bytes. Empty when the
 // two agree, or the file cannot be read.
+// A path as a shell reads it back: as it is when it holds only plain bytes, else in single quotes.
+std::string shellWord(std::string_view path) {
+    const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char byte) {
+        return std::isalnum(static_cast<unsigned char>(byte)) != 0 || std::string_view("/._-+,:@%").find(byte) != std::string_view::npos;
+    });
+    if (plain) return std::string(path);
+    std::string quoted = "'";
+    for (const char byte : path) quoted += byte == '\'' ? std::string("'\\''") : std::string(1, byte);
+    return quoted + "'";
+}
+
 std::string hiddenBytesOf(std::string_view uri, std::string_view text) {
     constexpr std::size_t largest = 64 << 20;
     const std::string path = pathOf(uri);
@@ -136,11 +147,11 @@ std::string hiddenBytesOf(std::string_view uri, std::string_view text) {
     const bool returns = disk.view().find('\r') != std::string_view::npos && text.find('\r') == std::string_view::npos;
     const bool markHidden = disk.view().starts_with(mark) && !text.starts_with(mark);
     if (!returns && !markHidden) return {};
-    const std::string what = returns && markHidden ? "CRLF line ends and a byte-order mark"
-                             : returns             ? "CRLF line ends"
-                                                   : "a byte-order mark";
-    return "the file on disk has " + what + " that the editor does not show: the run sees them, and the warnings here "
-           "do not. `vorn-check --fix " + path + "` mends the file";
+    const std::string what = returns && markHidden ? "CRLF line ends and a byte-order mark, which the editor does not show"
+                             : returns             ? "CRLF line ends, which the editor does not show"
+                                                   : "a byte-order mark, which the editor does not show";
+    return "the file on disk has " + what + ": the run reads them as bytes of its words, and the warnings here, made "
+           "from the text the editor shows, do not see them. Run `vorn-check --fix " + shellWord(shownText(path)) + "` to mend the file";
 }
 
 }  // namespace
