@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "analysis/analysis.h"
+#include "analysis/traps.h"
 
 namespace {
 
@@ -16,8 +17,9 @@ void require(bool holds) {
     if (!holds) std::abort();
 }
 
-// Errors and warnings of each code, a word's tabs and joins and a text's carriage returns and
-// marks counted one by one: what a fix must not add.
+// Errors and warnings of each code, a word's tabs outside literals and the line ends that join
+// its pieces, and a text's carriage returns and marks, counted one by one: what a fix must not
+// add.
 std::map<vorn::Code, std::size_t> countsOf(const vorn::Analysis& analysis) {
     std::map<vorn::Code, std::size_t> counts;
     for (const vorn::Finding& finding : analysis.findings) {
@@ -26,10 +28,9 @@ std::map<vorn::Code, std::size_t> countsOf(const vorn::Analysis& analysis) {
         if (finding.code == vorn::Code::carriageReturn) count = finding.detail;
         if (finding.code == vorn::Code::byteOrderMark) count = (finding.range.end - finding.range.begin) / 3;
         if (finding.code == vorn::Code::tabInWord || finding.code == vorn::Code::joinedWords) {
-            const vorn::ByteRange word = analysis.words[finding.detail].range;
-            const std::string_view bytes = analysis.text.substr(word.begin, word.end - word.begin);
-            count = 0;
-            for (const char byte : bytes) count += byte == (finding.code == vorn::Code::tabInWord ? '\t' : '\n');
+            vorn::WordTraps traps;
+            vorn::scanWord(analysis.text, analysis.words[finding.detail].range, traps);
+            count = finding.code == vorn::Code::joinedWords ? traps.joins.size() : traps.tabs.size() + traps.shieldedTabs.size();
         }
         counts[finding.code] += count;
     }

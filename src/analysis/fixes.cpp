@@ -10,6 +10,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/evidence.h"
+#include "analysis/traps.h"
 #include "parser/splitter.h"
 
 // Memory kept between calls, one for each thread; WebAssembly's system interface has one thread.
@@ -30,17 +31,48 @@ bool isOfTheWholeText(Code code) { return code == Code::carriageReturn || code =
 struct Seen {
     Code code;
     ByteRange range;
+    std::size_t weight = 1;  // for a word's joins and tabs, how many: a fix must not add one
 };
 
-// Where a finding is: a trap inside a word is of the whole word, wherever in it the trap lies.
+// How many of its traps a finding counts: a word's line ends that join its pieces, or its tabs;
+// the marks at the start; the carriage returns in words.
+std::size_t weightOf(const Analysis& analysis, const Finding& finding) {
+    if (finding.code == Code::byteOrderMark) return (finding.range.end - finding.range.begin) / 3;
+    if (finding.code == Code::carriageReturn) return finding.detail;
+    if (finding.code != Code::joinedWords && finding.code != Code::tabInWord) return 1;
+    WordTraps traps;
+    scanWord(analysis.text, analysis.words[finding.detail].range, traps);
+    return finding.code == Code::joinedWords ? traps.joins.size() : traps.tabs.size() + traps.shieldedTabs.size();
+}
+
+// Where a finding is: a word's tabs and joins are of the whole word, wherever in it the first
+// lies; every other finding is where it stands (a line break of one literal, one character).
 ByteRange placeOf(const Analysis& analysis, const Finding& finding) {
-    return finding.recipe == Finding::Recipe::wordTrap ? analysis.words[finding.detail].range : finding.range;
+    const bool ofTheWord = finding.code == Code::tabInWord || finding.code == Code::joinedWords;
+    return finding.recipe == Finding::Recipe::wordTrap && ofTheWord ? analysis.words[finding.detail].range : finding.range;
+}
+
+// The errors and warnings of each code, a word's joins and tabs counted one by one.
+std::map<Code, std::size_t> countsOf(const Analysis& analysis) {
+    std::map<Code, std::size_t> counts;
+    for (const Finding& finding : analysis.findings) {
+        if (finding.severity != Severity::hint) counts[finding.code] += weightOf(analysis, finding);
+    }
+    return counts;
+}
+
+// Whether `now` has no more of any code than `before`.
+bool noMoreThan(const std::map<Code, std::size_t>& before, const std::map<Code, std::size_t>& now) {
+    return std::all_of(now.begin(), now.end(), [&before](const auto& entry) {
+        const auto had = before.find(entry.first);
+        return had != before.end() && entry.second <= had->second;
+    });
 }
 
 std::vector<Seen> errorsAndWarnings(const Analysis& analysis) {
     std::vector<Seen> seen;
     for (const Finding& finding : analysis.findings) {
-        if (finding.severity != Severity::hint) seen.push_back({finding.code, placeOf(analysis, finding)});
+        if (finding.severity != Severity::hint) seen.push_back({finding.code, placeOf(analysis, finding), weightOf(analysis, finding)});
     }
     // By code, then by place: the places of one code are those of different words, so they
     // do not overlap, and ordered by their starts they are ordered by their ends too.
@@ -50,14 +82,15 @@ std::vector<Seen> errorsAndWarnings(const Analysis& analysis) {
     return seen;
 }
 
-// Whether `had` holds a finding of `code` that meets `range` (ends included).
-bool wasThere(const std::vector<Seen>& had, Code code, ByteRange range) {
+// Whether `had` holds a finding of `code` that meets `range` (ends included), of at least
+// `weight` traps.
+bool wasThere(const std::vector<Seen>& had, Code code, ByteRange range, std::size_t weight) {
     const auto [first, last] = std::equal_range(had.begin(), had.end(), Seen{code, {}},
                                                 [](const Seen& a, const Seen& b) { return a.code < b.code; });
     if (first == last) return false;
     if (isOfTheWholeText(code)) return true;
     const auto meeting = std::lower_bound(first, last, range.begin, [](const Seen& s, std::size_t at) { return s.range.end < at; });
-    return meeting != last && meeting->range.begin <= range.end;
+    return meeting != last && meeting->range.begin <= range.end && meeting->weight >= weight;
 }
 
 // Maps offsets in an edited text back to the text before the edits: a place inside what an
@@ -143,11 +176,19 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
         return moved;
     }();
     // End after a word past the last edit where the run stands alike, looked for in steps that
-    // double.
+    // double. An edit that can move where literals open and close (a quote or a backslash put
+    // in or taken out, or a byte after a backslash), or one at the file's start (which may make
+    // a #! line), can change the rest of the text: then the rest is analysed.
     std::size_t next = static_cast<std::size_t>(
         std::lower_bound(words.begin(), words.end(), edits.back().range.end,
                          [](const AnalysedWord& w, std::size_t at) { return w.range.begin < at; }) -
         words.begin());
+    const auto movesLiterals = [text](const Edit& edit) {
+        const std::string_view removed = text.substr(edit.range.begin, edit.range.end - edit.range.begin);
+        return (edit.range.begin > 0 && text[edit.range.begin - 1] == '\\') ||
+               edit.replacement.find_first_of("\"\\") != std::string::npos || removed.find_first_of("\"\\") != std::string_view::npos;
+    };
+    if (from == 0 || std::any_of(edits.begin(), edits.end(), movesLiterals)) next = words.size();
     for (std::size_t step = 1;; step *= 2) {
         const bool toTheEnd = next >= words.size();
         const std::size_t to = toTheEnd ? text.size() : words[next].range.end;
@@ -176,9 +217,11 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
             if (finding.severity == Severity::hint) continue;
             const ByteRange place = placeOf(with, finding);
             const ByteRange back{map.back(place.begin), map.back(place.end)};
-            if (wasThere(had, finding.code, back)) continue;
+            if (wasThere(had, finding.code, back, weightOf(with, finding))) continue;
             return ByteRange{std::max(back.begin, lead) - lead + from, std::max(back.end, lead) - lead + from};
         }
+        // Nor more of a code in all, as when one word's joins fall into two.
+        if (!noMoreThan(countsOf(without), countsOf(with))) return ByteRange{edits.front().range.begin, edits.back().range.end};
         return std::nullopt;
     }
 }
@@ -278,14 +321,6 @@ std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<b
 namespace {
 
 // The errors and warnings of each code.
-std::map<Code, std::size_t> countsOf(const Analysis& analysis) {
-    std::map<Code, std::size_t> counts;
-    for (const Finding& finding : analysis.findings) {
-        if (finding.severity != Severity::hint) ++counts[finding.code];
-    }
-    return counts;
-}
-
 std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead);
 
 // A fix of the whole text that brings findings of its own when made alone, since it lets
@@ -299,13 +334,7 @@ std::optional<std::string> unmaskedText(const Analysis& analysis, const std::fun
         if (!ofTheText || (wanted && !wanted(finding.code))) continue;
         for (const Fix& fix : analysis.diagnosticOf(finding).fixes) {
             std::string made = evidentPasses(applyEdits(analysis.text, fix.edits), wanted, false);
-            const Analysis after = analyse(made);
-            const auto noMore = [&had](const auto& entry) {
-                const auto before = had.find(entry.first);
-                return before != had.end() && entry.second <= before->second;
-            };
-            const std::map<Code, std::size_t> has = countsOf(after);
-            if (std::all_of(has.begin(), has.end(), noMore)) return made;
+            if (noMoreThan(had, countsOf(analyse(made)))) return made;
         }
     }
     return std::nullopt;
@@ -315,8 +344,16 @@ std::optional<std::string> unmaskedText(const Analysis& analysis, const std::fun
 // whose missing ; then shows.
 std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead) {
     constexpr int passes = 64;  // a guard: each pass mends at least one finding
+    std::optional<std::map<Code, std::size_t>> had;  // of the text given
+    std::string before;                              // the text of the pass before
     for (int pass = 0; pass < passes; ++pass) {
         const Analysis analysis = analyse(text);
+        // Whatever the passes made, the text never ends with more of any code than it had;
+        // a pass that brought more is taken back.
+        const std::map<Code, std::size_t> has = countsOf(analysis);
+        if (!had) had = has;
+        if (!noMoreThan(*had, has)) return before;
+        before = text;
         const std::vector<Edit> edits = preferredEdits(analysis, wanted);
         if (!edits.empty()) {
             std::string next = applyEdits(text, edits);

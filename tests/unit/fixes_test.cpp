@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -223,9 +226,18 @@ TEST(Fixes, RandomProgramsAreMendedWithoutNewFindings) {
     std::mt19937 random(12);
     int checked = 0;
     int changed = 0;
-    for (int program = 0; program < 4000; ++program) {
-        std::string text = program % 7 == 0 ? "\xEF\xBB\xBF" : "";
-        for (int i = 0, count = 1 + static_cast<int>(random() % 20); i < count; ++i) text += parts[random() % parts.size()];
+    // First the texts on which the fuzzer once found a fix that added a finding.
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(VORN_SOURCE_DIR "/tests/unit/fixes_found")) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        found.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(found.empty());
+    for (std::size_t program = 0; program < 4000 + found.size(); ++program) {
+        std::string text = program < found.size() ? found[program] : program % 7 == 0 ? "\xEF\xBB\xBF" : "";
+        for (int i = 0, count = program < found.size() ? 0 : 1 + static_cast<int>(random() % 20); i < count; ++i) {
+            text += parts[random() % parts.size()];
+        }
         SCOPED_TRACE(::testing::PrintToString(text));
         const Analysis before = analyse(text);
         const std::map<std::string, std::size_t> had = countsOf(before);
