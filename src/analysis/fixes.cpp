@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,21 +53,24 @@ ByteRange placeOf(const Analysis& analysis, const Finding& finding) {
     return finding.recipe == Finding::Recipe::wordTrap && ofTheWord ? analysis.words[finding.detail].range : finding.range;
 }
 
-// The errors and warnings of each code, a word's joins and tabs counted one by one.
-std::map<Code, std::size_t> countsOf(const Analysis& analysis) {
-    std::map<Code, std::size_t> counts;
+// The errors and warnings of each code, a word's joins and tabs counted one by one; a plain
+// array, since a file has as many checks of it as fixes.
+using CodeCounts = std::array<std::size_t, static_cast<std::size_t>(Code::tooMany) + 1>;
+
+CodeCounts countsOf(const Analysis& analysis) {
+    CodeCounts counts{};
     for (const Finding& finding : analysis.findings) {
-        if (finding.severity != Severity::hint) counts[finding.code] += weightOf(analysis, finding);
+        if (finding.severity != Severity::hint) counts[static_cast<std::size_t>(finding.code)] += weightOf(analysis, finding);
     }
     return counts;
 }
 
 // Whether `now` has no more of any code than `before`.
-bool noMoreThan(const std::map<Code, std::size_t>& before, const std::map<Code, std::size_t>& now) {
-    return std::all_of(now.begin(), now.end(), [&before](const auto& entry) {
-        const auto had = before.find(entry.first);
-        return had != before.end() && entry.second <= had->second;
-    });
+bool noMoreThan(const CodeCounts& before, const CodeCounts& now) {
+    for (std::size_t code = 0; code < now.size(); ++code) {
+        if (now[code] > before[code]) return false;
+    }
+    return true;
 }
 
 std::vector<Seen> errorsAndWarnings(const Analysis& analysis) {
@@ -328,7 +332,7 @@ std::string evidentPasses(std::string text, const std::function<bool(Code code)>
 // together with the evident fixes that then follow: taken when what they make has no more
 // errors or warnings of any code than the text had.
 std::optional<std::string> unmaskedText(const Analysis& analysis, const std::function<bool(Code code)>& wanted) {
-    const std::map<Code, std::size_t> had = countsOf(analysis);
+    const CodeCounts had = countsOf(analysis);
     for (const Finding& finding : analysis.findings) {
         const bool ofTheText = finding.recipe == Finding::Recipe::carriageReturns || finding.recipe == Finding::Recipe::byteOrderMark;
         if (!ofTheText || (wanted && !wanted(finding.code))) continue;
@@ -344,13 +348,13 @@ std::optional<std::string> unmaskedText(const Analysis& analysis, const std::fun
 // whose missing ; then shows.
 std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead) {
     constexpr int passes = 64;  // a guard: each pass mends at least one finding
-    std::optional<std::map<Code, std::size_t>> had;  // of the text given
+    std::optional<CodeCounts> had;  // of the text given
     std::string before;                              // the text of the pass before
     for (int pass = 0; pass < passes; ++pass) {
         const Analysis analysis = analyse(text);
         // Whatever the passes made, the text never ends with more of any code than it had;
         // a pass that brought more is taken back.
-        const std::map<Code, std::size_t> has = countsOf(analysis);
+        const CodeCounts has = countsOf(analysis);
         if (!had) had = has;
         if (!noMoreThan(*had, has)) return before;
         before = text;
