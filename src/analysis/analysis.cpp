@@ -208,8 +208,8 @@ private:
         marks_ = {mark, end};
     }
 
-    // Whether [range) holds a tab, a quote or a byte past ASCII. The next of each in the text is known, and looked
-    // for again once the words pass it, so the text is searched once.
+    // Whether [range) holds a tab, a quote or a byte past ASCII. The next of each in the text
+    // is known, and looked for again once the words pass it, so the text is searched once.
     bool holdsTrapByte(ByteRange range) {
         if (nextHigh_ < range.begin) nextHigh_ = nextHighByte(text_, range.begin);
         return nextAt(nextTab_, '\t', range.begin) < range.end || nextAt(nextQuote_, '"', range.begin) < range.end ||

@@ -277,11 +277,12 @@ std::string whatReturnsMake(const Analysis& analysis, std::size_t offset) {
 // after a backslash is text the run keeps, and a lone one ends no line.
 struct LineEnds {
     Fix fix{"Change CRLF line ends to LF", {}, true};
+    std::size_t removed = 0;  // the edits are made only when asked for: a message needs the counts alone
     std::size_t inLiterals = 0;
     std::size_t alone = 0;
 };
 
-LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_t to) {
+LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_t to, bool withEdits) {
     LineEnds ends;
     LiteralState state;
     bool beforeLineFeed = false;  // the run of carriage returns that holds this one ends a line
@@ -299,7 +300,8 @@ LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_
             beforeLineFeed = runEnd != std::string_view::npos && text[runEnd] == '\n';
         }
         if (!inLiteral && beforeLineFeed) {
-            ends.fix.edits.push_back({{at, at + 1}, ""});
+            ++ends.removed;
+            if (withEdits) ends.fix.edits.push_back({{at, at + 1}, ""});
         } else if (at >= from && at < to) {
             ++(inLiteral ? ends.inLiterals : ends.alone);
         }
@@ -312,11 +314,11 @@ LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_
 void describeCarriageReturns(const Analysis& analysis, std::size_t count, bool withFix, Diagnostic& diagnostic) {
     const std::size_t from = firstSplitByte(analysis.text, TextForm::fileContents);
     const std::size_t to = std::min(analysis.text.size(), analysis.reachableEnd);
-    LineEnds ends = lineEndsToLineFeeds(analysis.text, from, to);
+    LineEnds ends = lineEndsToLineFeeds(analysis.text, from, to, withFix);
     diagnostic.message = messageOf(std::to_string(count), count == 1 ? " carriage return is" : " carriage returns are",
                                    " in words (CRLF line ends?): a carriage return is a byte like a letter, so ",
                                    whatReturnsMake(analysis, diagnostic.range.begin));
-    const bool fixes = !ends.fix.edits.empty();
+    const bool fixes = ends.removed != 0;
     if (ends.inLiterals != 0) {
         diagnostic.message += messageOf(fixes ? "; the fix keeps " : "; no fix changes ", std::to_string(ends.inLiterals),
                                         " in literals or after a backslash, where the run keeps them as text");

@@ -1,9 +1,9 @@
 // Fixes applied: edits made to a text, the evident ones chosen and checked, alone and together,
 // and the one function that gives a text with every evident fix made.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
-#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -216,16 +216,21 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
             if (sync != Sync::alike) continue;
         }
         const std::vector<Seen> had = errorsAndWarnings(without);
+        CodeCounts hadCounts{};
+        for (const Seen& seen : had) hadCounts[static_cast<std::size_t>(seen.code)] += seen.weight;
+        CodeCounts hasCounts{};
         const EditMap map(shifted);
         for (const Finding& finding : with.findings) {
             if (finding.severity == Severity::hint) continue;
             const ByteRange place = placeOf(with, finding);
             const ByteRange back{map.back(place.begin), map.back(place.end)};
-            if (wasThere(had, finding.code, back, weightOf(with, finding))) continue;
+            const std::size_t weight = weightOf(with, finding);
+            hasCounts[static_cast<std::size_t>(finding.code)] += weight;
+            if (wasThere(had, finding.code, back, weight)) continue;
             return ByteRange{std::max(back.begin, lead) - lead + from, std::max(back.end, lead) - lead + from};
         }
         // Nor more of a code in all, as when one word's joins fall into two.
-        if (!noMoreThan(countsOf(without), countsOf(with))) return ByteRange{edits.front().range.begin, edits.back().range.end};
+        if (!noMoreThan(hadCounts, hasCounts)) return ByteRange{edits.front().range.begin, edits.back().range.end};
         return std::nullopt;
     }
 }
@@ -324,7 +329,6 @@ std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<b
 
 namespace {
 
-// The errors and warnings of each code.
 std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead);
 
 // A fix of the whole text that brings findings of its own when made alone, since it lets
@@ -349,7 +353,7 @@ std::optional<std::string> unmaskedText(const Analysis& analysis, const std::fun
 std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead) {
     constexpr int passes = 64;  // a guard: each pass mends at least one finding
     std::optional<CodeCounts> had;  // of the text given
-    std::string before;                              // the text of the pass before
+    std::string before;             // the text of the pass before
     for (int pass = 0; pass < passes; ++pass) {
         const Analysis analysis = analyse(text);
         // Whatever the passes made, the text never ends with more of any code than it had;
