@@ -1,5 +1,6 @@
 """docs/tools.md names every code vorn-check reports, and only those, with the severity the
-table of codes gives it (vorn-check --list-codes).
+table of codes gives it (vorn-check --list-codes), and the causes and the findings told inside
+them as vorn-check --explain gives them.
 
     check_codes_doc.py VORN_CHECK TOOLS_MD"""
 import os
@@ -21,6 +22,21 @@ with open(sys.argv[2], encoding="utf-8") as doc:
         row = re.match(r"\| `([a-z-]+)` \| ([a-z ()]+) \|", line)
         if row:
             documented.setdefault(row.group(1), []).append(row.group(2))
+
+# The pairs told once, as --explain gives them, against the table of docs/tools.md.
+told = set()
+for name in listed:
+    explained = subprocess.run([sys.argv[1], "--explain", name], capture_output=True, check=True, text=True).stdout
+    inside = re.search(r"^Told inside it, where they are found on the same word: (.*)\.$", explained, re.M)
+    if inside:
+        told |= {(name, consequence) for consequence in inside.group(1).split(", ")}
+tabled = set()
+with open(sys.argv[2], encoding="utf-8") as doc:
+    for line in doc:
+        row = re.match(r"\| `([a-z-]+)` \| ((?:`[a-z-]+`(?:, )?)+) \|$", line.rstrip("\n"))
+        if row:
+            tabled |= {(row.group(1), consequence) for consequence in re.findall(r"`([a-z-]+)`", row.group(2))}
+check("the pairs told once are those of the table", told == tabled and told, f"code: {told}, docs: {tabled}")
 
 check("the documented codes are the listed ones", set(documented) == set(listed),
       f"documented only: {set(documented) - set(listed)}, listed only: {set(listed) - set(documented)}")

@@ -243,8 +243,8 @@ change_cases = [
     ("a ranged change", None, "print 1;\nprint 2;", [((1, 6), (1, 7), "5abc")], [("partial-number", 1, 6)]),
     ("UTF-16 columns", None, 'print "\u00e9"; x;', [((0, 11), (0, 12), "print 5abc")], [("partial-number", 0, 17)]),
     ("UTF-8 columns", ["utf-8"], 'print "\u00e9"; x;', [((0, 12), (0, 13), "print 5abc")], [("partial-number", 0, 18)]),
-    ("past the line's end", None, "print 1\nx;", [((0, 99), (0, 99), "abc")], [("partial-number", 0, 6),
-                                                                              ("joined-words", 0, 6)]),
+    # The partial number is told inside the joined word's diagnostic.
+    ("past the line's end", None, "print 1\nx;", [((0, 99), (0, 99), "abc")], [("joined-words", 0, 6)]),
     ("changes in order, then a whole text", None, "x;", [((0, 0), (0, 0), "print 1; "), ((0, 9), (0, 10), "5abc"),
                                                          (None, None, "print 7abc;")], [("partial-number", 0, 6)]),
 ]
@@ -308,7 +308,8 @@ for trial in range(60):
     changed_tokens = session.request("textDocument/semanticTokens/full", {"textDocument": {"uri": URI}})["result"]["data"]
     fresh_uri = "file:///fresh.vorn"
     session.notify("textDocument/didOpen", {"textDocument": {"uri": fresh_uri, "languageId": "vorn", "version": 1, "text": text}})
-    fresh = session.diagnostics()
+    # The same diagnostics, their related information of the other document's URI.
+    fresh = json.loads(json.dumps(session.diagnostics()).replace(fresh_uri, URI))
     fresh_tokens = session.request("textDocument/semanticTokens/full", {"textDocument": {"uri": fresh_uri}})["result"]["data"]
     check(f"{len(changes)} changes {'in order' if ascending else 'in any order'} make the text they say ({trial})",
           changed == fresh and changed_tokens == fresh_tokens, (changes, text))
@@ -367,6 +368,49 @@ for name, text, ((l0, c0), (l1, c1)), only, title, fixed in action_cases:
         if only:
             check(f"{name}: only the kinds asked for", all(a["kind"] in only for a in reply["result"]), reply["result"])
     stop(session)
+# Characters that look like code and are not, one document of each kind: the diagnostic, its
+# fix (made unasked only where it is evident), and a hover that shows the character by its
+# code point, never raw.
+invisible_cases = [
+    # (name, text, code, the fix's text, whether it is evident, where to hover, the hover shows)
+    ("a no-break space", "print\u00a05;", "lookalike", "print 5;", True, (0, 0), "print<U+00A0>5"),
+    ("a zero-width space", "print\u200b 5;", "invisible", "print 5;", True, (0, 0), "print<U+200B>"),
+    ("curly quotes", "print \u201chello world\u201d;", "lookalike", 'print "hello world";', True, None, None),
+    ("a Greek question mark", "print 5\u037e\n", "lookalike", "print 5;\n", True, (0, 6), "5\u037e"),
+    ("a Cyrillic letter in print", "pr\u0456nt 5;", "lookalike", "print 5;", True, (0, 0), "pr\u0456nt"),
+    ("a byte-order mark mid-file", "\n\ufeffexit 3;", "invisible", "\nexit 3;", True, (1, 1), "<U+FEFF>exit"),
+    ("a direction override in a literal", 'print "abc\u202edef";', "direction-control", 'print "abcdef";', False, (0, 7),
+     '"abc<U+202E>def"'),
+]
+unseen = ("\u00a0", "\u200b", "\ufeff", "\u202e")
+for name, text, code, fixed, evident, hover_at, hover_shows in invisible_cases:
+    session, found, _ = opened(text)
+    mine = [d for d in found if d["code"] == code]
+    check(f"{name}: a {code} diagnostic", mine, found)
+    check(f"{name}: no message shows it raw", not any(c in json.dumps(found, ensure_ascii=False) for c in unseen), found)
+    reply = session.request("textDocument/codeAction", {"textDocument": {"uri": URI},
+                                                        "range": {"start": {"line": 0, "character": 0},
+                                                                  "end": {"line": 9, "character": 0}},
+                                                        "context": {"diagnostics": found, "only": ["quickfix"]}})
+    fixes = [a for a in reply["result"] if a["diagnostics"][0]["code"] == code]
+    check(f"{name}: its fix", fixes and apply_edits(text, fixes[0]["edit"]["changes"][URI]) == fixed, fixes)
+    check(f"{name}: the fix is {'evident' if evident else 'offered only'}", bool(fixes) and fixes[0].get("isPreferred", False) == evident,
+          fixes)
+    if hover_at:
+        shown = session.request("textDocument/hover", at(*hover_at))["result"]
+        check(f"{name}: the hover shows it by its code point", shown is not None and hover_shows in shown["contents"]["value"]
+              and not any(c in shown["contents"]["value"] for c in unseen), shown)
+    stop(session)
+
+# A consequence is told inside its cause: the no-break space's word does nothing, and that is
+# the space's related information, not a diagnostic of its own.
+session, found, _ = opened("print\u00a05;")
+related = found[0].get("relatedInformation", []) if len(found) == 1 else []
+check("one cause, told once", [d["code"] for d in found] == ["lookalike"] and len(related) == 1
+      and related[0]["location"] == {"uri": URI, "range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 7}}}
+      and related[0]["message"].endswith("[no-effect]"), found)
+stop(session)
+
 session, _, capabilities = opened("print 1;")
 check("code actions advertised", capabilities["capabilities"]["codeActionProvider"]["codeActionKinds"] == ["quickfix", "source.fixAll"],
       capabilities["capabilities"])

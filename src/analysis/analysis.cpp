@@ -39,6 +39,7 @@ public:
         split(text_, TextForm::fileContents, *this);
         findTextTraps();
         gatherFindings();
+        linkConsequences();
     }
 
     // The splitter's sink.
@@ -284,6 +285,38 @@ private:
         }
     }
 
+    // Each consequence finding whose range meets that of a cause of it: the cause that starts
+    // last before it, or else one of the next few that start inside it. A consequence whose
+    // cause would come before the last one linked stays on its own, so that the links keep the
+    // order of the causes.
+    void linkConsequences() {
+        const std::vector<Finding>& all = analysis_.findings;
+        const auto meet = [](ByteRange a, ByteRange b) { return a.begin < b.end && b.begin < a.end; };
+        const auto isCause = [](Code code) {
+            return code == Code::joinedWords || code == Code::lookalike || code == Code::invisible;
+        };
+        constexpr std::size_t lookedAhead = 64;
+        std::optional<std::size_t> causeBefore;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Finding& finding = all[i];
+            if (isCause(finding.code)) {
+                causeBefore = i;
+                continue;
+            }
+            std::optional<std::size_t> cause;
+            if (causeBefore && isConsequenceOf(finding.code, all[*causeBefore].code) &&
+                meet(all[*causeBefore].range, finding.range)) {
+                cause = causeBefore;
+            }
+            for (std::size_t j = i + 1; !cause && j < all.size() && j <= i + lookedAhead && all[j].range.begin < finding.range.end; ++j) {
+                if (isConsequenceOf(finding.code, all[j].code) && meet(all[j].range, finding.range)) cause = j;
+            }
+            if (!cause) continue;
+            std::vector<ToldWithCause>& links = analysis_.toldWithCause;
+            if (links.empty() || links.back().cause <= *cause) links.push_back({i, *cause});
+        }
+    }
+
     std::string_view text_;
     Analysis& analysis_;
     // Findings go to the analysis's list as the pass finds them, in the order of their starts:
@@ -323,6 +356,7 @@ void analyse(std::string_view fileContents, Analysis& analysis) {
     analysis.words.clear();
     analysis.statements.clear();
     analysis.findings.clear();
+    analysis.toldWithCause.clear();
     analysis.effects.clear();
     analysis.exitStatus.reset();
     analysis.reachableEnd = static_cast<std::size_t>(-1);

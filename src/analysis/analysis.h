@@ -74,6 +74,14 @@ struct Fix {
     bool preferred = false;
 };
 
+// A finding told inside the diagnostic of its cause (see causesAndConsequences).
+struct RelatedFinding {
+    Code code = Code::missingValue;
+    Severity severity = Severity::warning;
+    ByteRange range;
+    std::string message;
+};
+
 struct Diagnostic {
     Code code = Code::missingValue;
     Severity severity = Severity::warning;
@@ -81,6 +89,7 @@ struct Diagnostic {
     std::string message;
     bool unnecessary = false;  // code that does nothing (an editor may fade it)
     std::vector<Fix> fixes;    // the preferred one first, where there is one
+    std::vector<RelatedFinding> related;  // its consequences on the same word, in order
 };
 
 // A diagnostic as the analysis finds it: code, severity and range. The message and the fixes
@@ -108,6 +117,12 @@ struct Finding {
     std::size_t detail = 0;
 };
 
+// A finding whose cause is found too, on the same word: indices into Analysis::findings.
+struct ToldWithCause {
+    std::size_t consequence;
+    std::size_t cause;
+};
+
 // One thing the run writes or does, in order.
 struct Effect {
     enum Kind { printed, error, exit } kind;
@@ -129,6 +144,9 @@ struct Analysis {
     std::vector<AnalysedWord> words;
     std::vector<AnalysedStatement> statements;
     std::vector<Finding> findings;  // in the order of their ranges
+    // The findings that are told inside their cause's: in the order of the consequences, which
+    // is that of the causes too.
+    std::vector<ToldWithCause> toldWithCause;
     std::vector<Effect> effects;    // what the run does, in order
     std::optional<int> exitStatus;  // the status of the exit that ends the run, if any
     // Where the run ends: after the operand of that exit, or past the text.
@@ -147,7 +165,13 @@ struct Analysis {
     Diagnostic diagnosticOf(const Finding& finding, bool checkEvidence = true) const;
     // Its message alone, which costs no more than the words it names.
     std::string messageOf(const Finding& finding) const;
-    // Every finding's diagnostic, in order.
+    // The findings told inside the diagnostic of `finding`, which is a cause.
+    std::vector<RelatedFinding> relatedOf(const Finding& finding) const;
+    // Where findings[index] is told inside the diagnostic of a cause that a tool shows (`shown`
+    // says which ones it shows: all, without it), that cause; a tool does not show it alone.
+    std::optional<std::size_t> shownCauseOf(std::size_t index,
+                                            const std::function<bool(const Finding&)>& shown = nullptr) const;
+    // Every diagnostic, in order, each consequence inside its cause's.
     std::vector<Diagnostic> diagnostics() const;
 
     // The bytes of the words that line feeds cut, in the order of their places.

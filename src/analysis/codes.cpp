@@ -133,6 +133,18 @@ static_assert(inOrder(), "the table follows the enumeration");
 
 constexpr std::size_t analysisCodes = static_cast<std::size_t>(Code::directionControl) + 1;
 
+constexpr std::array<CauseAndConsequence, 9> toldWithCause = {{
+    {Code::joinedWords, Code::partialNumber},
+    {Code::joinedWords, Code::missingValue},
+    {Code::joinedWords, Code::noEffect},
+    {Code::lookalike, Code::partialNumber},
+    {Code::lookalike, Code::missingValue},
+    {Code::lookalike, Code::noEffect},
+    {Code::invisible, Code::partialNumber},
+    {Code::invisible, Code::missingValue},
+    {Code::invisible, Code::noEffect},
+}};
+
 }  // namespace
 
 std::span<const CodeInfo> diagnosticCodes() { return std::span(codes).first(analysisCodes); }
@@ -140,6 +152,15 @@ std::span<const CodeInfo> diagnosticCodes() { return std::span(codes).first(anal
 std::span<const CodeInfo> allCodes() { return codes; }
 
 const CodeInfo& infoOf(Code code) { return codes[static_cast<std::size_t>(code)]; }
+
+std::span<const CauseAndConsequence> causesAndConsequences() { return toldWithCause; }
+
+bool isConsequenceOf(Code consequence, Code cause) {
+    for (const CauseAndConsequence& pair : toldWithCause) {
+        if (pair.cause == cause && pair.consequence == consequence) return true;
+    }
+    return false;
+}
 
 std::optional<Code> codeNamed(std::string_view name) {
     for (const CodeInfo& info : codes) {

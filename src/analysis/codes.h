@@ -58,4 +58,15 @@ inline std::string_view nameOf(Code code) { return infoOf(code).name; }
 // The code of that name, of all codes.
 std::optional<Code> codeNamed(std::string_view name);
 
+// A cause and a consequence that it brings on the same word: a joined line, a lookalike or an
+// invisible character that makes a number partial, a keyword lose its value, or words do
+// nothing. Where both are found, the consequence is told inside the cause's finding.
+struct CauseAndConsequence {
+    Code cause;
+    Code consequence;
+};
+
+std::span<const CauseAndConsequence> causesAndConsequences();
+bool isConsequenceOf(Code consequence, Code cause);
+
 }  // namespace vorn

@@ -351,7 +351,7 @@ void describeUnreachable(const Analysis& analysis, std::size_t operand, Diagnost
 // analysing again what they change.
 Diagnostic made(const Analysis& analysis, const Finding& finding, bool withFixes, bool checkEvidence) {
     const std::string_view text = analysis.text;
-    Diagnostic made{finding.code, finding.severity, finding.range, {}, finding.unnecessary, {}};
+    Diagnostic made{finding.code, finding.severity, finding.range, {}, finding.unnecessary, {}, {}};
     switch (finding.recipe) {
         case Finding::Recipe::inertRun:
             if (finding.detail == 1) {
@@ -406,15 +406,40 @@ Diagnostic made(const Analysis& analysis, const Finding& finding, bool withFixes
 }  // namespace
 
 Diagnostic Analysis::diagnosticOf(const Finding& finding, bool checkEvidence) const {
-    return made(*this, finding, true, checkEvidence);
+    Diagnostic diagnostic = made(*this, finding, true, checkEvidence);
+    diagnostic.related = relatedOf(finding);
+    return diagnostic;
 }
 
 std::string Analysis::messageOf(const Finding& finding) const { return made(*this, finding, false, false).message; }
 
+std::vector<RelatedFinding> Analysis::relatedOf(const Finding& finding) const {
+    std::vector<RelatedFinding> related;
+    if (toldWithCause.empty() || &finding < findings.data() || &finding >= findings.data() + findings.size()) return related;
+    const auto cause = static_cast<std::size_t>(&finding - findings.data());
+    auto link = std::lower_bound(toldWithCause.begin(), toldWithCause.end(), cause,
+                                 [](const ToldWithCause& told, std::size_t at) { return told.cause < at; });
+    for (; link != toldWithCause.end() && link->cause == cause; ++link) {
+        const Finding& consequence = findings[link->consequence];
+        related.push_back({consequence.code, consequence.severity, consequence.range, messageOf(consequence)});
+    }
+    return related;
+}
+
+std::optional<std::size_t> Analysis::shownCauseOf(std::size_t index, const std::function<bool(const Finding&)>& shown) const {
+    const auto link = std::lower_bound(toldWithCause.begin(), toldWithCause.end(), index,
+                                       [](const ToldWithCause& told, std::size_t at) { return told.consequence < at; });
+    if (link == toldWithCause.end() || link->consequence != index) return std::nullopt;
+    if (shown && !shown(findings[link->cause])) return std::nullopt;
+    return link->cause;
+}
+
 std::vector<Diagnostic> Analysis::diagnostics() const {
     std::vector<Diagnostic> made;
     made.reserve(findings.size());
-    for (const Finding& finding : findings) made.push_back(diagnosticOf(finding));
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        if (!shownCauseOf(i)) made.push_back(diagnosticOf(findings[i]));
+    }
     return made;
 }
 

@@ -75,6 +75,21 @@ std::string codeList() {
 }
 
 // The codes' names, with a comma between them.
+// What --explain prints: the code's explanation, and which findings are told with which.
+std::string explanationOf(const vorn::CodeInfo& info) {
+    std::string text = std::string(info.name) + " (" + std::string(vorn::check::severityWord(info.severity)) + "): " +
+                       std::string(info.description) + "\n\n" + std::string(info.explanation);
+    std::string consequences;
+    std::string causes;
+    for (const vorn::CauseAndConsequence& pair : vorn::causesAndConsequences()) {
+        if (pair.cause == info.code) consequences += (consequences.empty() ? "" : ", ") + std::string(vorn::nameOf(pair.consequence));
+        if (pair.consequence == info.code) causes += (causes.empty() ? "" : ", ") + std::string(vorn::nameOf(pair.cause));
+    }
+    if (!consequences.empty()) text += "\nTold inside it, where they are found on the same word: " + consequences + ".\n";
+    if (!causes.empty()) text += "\nTold inside the finding of its cause, where that is found on the same word: " + causes + ".\n";
+    return text;
+}
+
 std::string codeNames() {
     std::string names;
     for (const vorn::CodeInfo& info : vorn::diagnosticCodes()) names.append(names.empty() ? "" : ", ").append(info.name);
@@ -156,10 +171,7 @@ std::variant<Options, Refused> parseOptions(int argc, char** argv) {
             if (!value) return Refused{"--explain needs a code"};
             const std::optional<vorn::Code> code = vorn::codeNamed(*value);
             if (!code) return Refused{"unknown code '" + *value + "'; the codes are " + codeNames()};
-            const vorn::CodeInfo& info = vorn::infoOf(*code);
-            return Refused{"", false, false, false,
-                           std::string(info.name) + " (" + std::string(vorn::check::severityWord(info.severity)) + "): " +
-                               std::string(info.description) + "\n\n" + std::string(info.explanation)};
+            return Refused{"", false, false, false, explanationOf(vorn::infoOf(*code))};
         } else if (arg == "--hints") {
             options.hints = true;
         } else if (arg == "--no-config") {
@@ -384,10 +396,12 @@ private:
             case Format::sarif: sarif.emplace(file); break;
         }
         bool any = false;
-        for (const vorn::Finding& finding : checked.analysis.findings) {
+        const vorn::Analysis& analysis = checked.analysis;
+        for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
+            const vorn::Finding& finding = analysis.findings[i];
             if (counts(finding)) noteFound();
-            if (!shown(finding)) continue;
-            const vorn::Diagnostic diagnostic = diagnosticOf(checked.analysis, finding);
+            if (!showsAlone(analysis, i)) continue;
+            const vorn::Diagnostic diagnostic = diagnosticOf(analysis, finding);
             summary_.add(diagnostic);
             any = true;
             if (compiler) out_.put(compiler->entry(diagnostic));
@@ -400,9 +414,19 @@ private:
     // A finding's diagnostic, with what the format shows: the text format's count of what
     // --fix would mend needs the evident fixes, SARIF the fixes, the others the message alone.
     vorn::Diagnostic diagnosticOf(const vorn::Analysis& analysis, const vorn::Finding& finding) const {
-        if (options_.format == Format::text) return analysis.diagnosticOf(finding);
-        if (options_.format == Format::sarif) return analysis.diagnosticOf(finding, false);
-        return {finding.code, finding.severity, finding.range, analysis.messageOf(finding), finding.unnecessary, {}};
+        vorn::Diagnostic diagnostic;
+        if (options_.format == Format::text) {
+            diagnostic = analysis.diagnosticOf(finding);
+        } else if (options_.format == Format::sarif) {
+            diagnostic = analysis.diagnosticOf(finding, false);
+        } else {
+            diagnostic = {finding.code, finding.severity, finding.range, analysis.messageOf(finding), finding.unnecessary, {},
+                          analysis.relatedOf(finding)};
+        }
+        std::erase_if(diagnostic.related, [this](const vorn::RelatedFinding& related) {
+            return !shown(related.code, related.severity);
+        });
+        return diagnostic;
     }
 
     // The status counts errors and warnings of the codes not disabled, whatever is shown.
@@ -419,12 +443,20 @@ private:
 
     bool enabled(vorn::Code code) const { return std::find(disabled_.begin(), disabled_.end(), code) == disabled_.end(); }
 
-    bool shown(const vorn::Finding& finding) const {
-        return enabled(finding.code) && (finding.severity != vorn::Severity::hint || hints_);
+    bool shown(vorn::Code code, vorn::Severity severity) const {
+        return enabled(code) && (severity != vorn::Severity::hint || hints_);
+    }
+    bool shown(const vorn::Finding& finding) const { return shown(finding.code, finding.severity); }
+    // Whether a report shows findings[index] on its own: it is shown, and it is not a
+    // consequence told in the finding of a cause that is shown.
+    bool showsAlone(const vorn::Analysis& analysis, std::size_t index) const {
+        const auto isShown = [this](const vorn::Finding& finding) { return shown(finding); };
+        return isShown(analysis.findings[index]) && !analysis.shownCauseOf(index, isShown);
     }
     std::size_t shownCount(const vorn::Analysis& analysis) const {
-        return static_cast<std::size_t>(std::count_if(analysis.findings.begin(), analysis.findings.end(),
-                                                      [this](const vorn::Finding& finding) { return shown(finding); }));
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < analysis.findings.size(); ++i) count += showsAlone(analysis, i) ? 1 : 0;
+        return count;
     }
 
     // `text` with the evident fixes of the codes not disabled made.

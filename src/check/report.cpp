@@ -174,28 +174,53 @@ std::string CompilerFormat::entry(const Diagnostic& diagnostic) const {
     }
     out.append(diagnostic.message).append(" [").append(nameOf(diagnostic.code)).append("]\n");
     if (caret_) out += caretLines(lines_, text_, diagnostic.range, palette_);
+    for (const RelatedFinding& related : diagnostic.related) out += noteLine(related);
     return out;
+}
+
+// A consequence told under its cause, as compilers add a note to an error: one line.
+std::string CompilerFormat::noteLine(const RelatedFinding& related) const {
+    const LinePosition start = lines_.position(related.range.begin, ColumnUnit::byte);
+    const std::string place = name_ + ':' + std::to_string(start.line + 1) + ':' + std::to_string(start.column + 1) + ':';
+    std::string out;
+    if (palette_.on) {
+        out.append(bold).append(place).append(reset).append(" ").append(colourOf(Severity::hint)).append("note:").append(reset);
+    } else {
+        out.append(place).append(" note:");
+    }
+    return out.append(" ").append(related.message).append(" [").append(nameOf(related.code)).append("]\n");
 }
 
 JsonFormat::JsonFormat(const ReportedFile& file) : shown_(file.shown), lines_(file.text, LineEnds::lineFeed) {}
 
 nlohmann::json JsonFormat::entry(const Diagnostic& diagnostic) const {
-    const LinePosition start = lines_.position(diagnostic.range.begin, ColumnUnit::byte);
-    const LinePosition end = lines_.position(diagnostic.range.end, ColumnUnit::byte);
-    return {{"file", shown_},
-            {"line", start.line + 1},
+    nlohmann::json entry = placed(diagnostic.range, diagnostic.severity, diagnostic.code, diagnostic.message);
+    entry["file"] = shown_;
+    if (diagnostic.related.empty()) return entry;
+    nlohmann::json& related = entry["related"] = nlohmann::json::array();
+    for (const RelatedFinding& consequence : diagnostic.related) {
+        related.push_back(placed(consequence.range, consequence.severity, consequence.code, consequence.message));
+    }
+    return entry;
+}
+
+nlohmann::json JsonFormat::placed(ByteRange range, Severity severity, Code code, const std::string& message) const {
+    const LinePosition start = lines_.position(range.begin, ColumnUnit::byte);
+    const LinePosition end = lines_.position(range.end, ColumnUnit::byte);
+    return {{"line", start.line + 1},
             {"column", start.column + 1},
             {"endLine", end.line + 1},
             {"endColumn", end.column + 1},
-            {"severity", severityWord(diagnostic.severity)},
-            {"code", nameOf(diagnostic.code)},
-            {"message", diagnostic.message}};
+            {"severity", severityWord(severity)},
+            {"code", nameOf(code)},
+            {"message", message}};
 }
 
 SarifFormat::SarifFormat(const ReportedFile& file)
     : lines_(file.text, LineEnds::any),
       starts_(lines_, ColumnUnit::utf16),
       ends_(lines_, ColumnUnit::utf16),
+      related_(lines_, ColumnUnit::utf16),
       artifact_({{"uri", uriOf(file.shown)}}) {}
 
 nlohmann::json SarifFormat::result(const Diagnostic& diagnostic) {
@@ -223,6 +248,17 @@ nlohmann::json SarifFormat::result(const Diagnostic& diagnostic) {
                          {"artifactChanges", {{{"artifactLocation", artifact_}, {"replacements", replacements}}}}});
     }
     if (!fixes.empty()) result["fixes"] = fixes;
+    if (diagnostic.related.empty()) return result;
+    nlohmann::json& related = result["relatedLocations"] = nlohmann::json::array();
+    for (const RelatedFinding& consequence : diagnostic.related) {
+        const LinePosition from = related_.position(consequence.range.begin);
+        const LinePosition to = related_.position(consequence.range.end);
+        related.push_back({{"id", related.size()},
+                           {"message", {{"text", consequence.message + " [" + std::string(nameOf(consequence.code)) + "]"}}},
+                           {"physicalLocation", {{"artifactLocation", artifact_},
+                                                 {"region", {{"startLine", from.line + 1}, {"startColumn", from.column + 1},
+                                                             {"endLine", to.line + 1}, {"endColumn", to.column + 1}}}}}});
+    }
     return result;
 }
 

@@ -33,6 +33,8 @@ public:
     std::string entry(const Diagnostic& diagnostic) const;
 
 private:
+    std::string noteLine(const RelatedFinding& related) const;
+
     std::string_view text_;
     std::string name_;
     LineIndex lines_;
@@ -41,19 +43,23 @@ private:
 };
 
 // JSON objects, one a finding: file, line, column, endLine, endColumn (1-based, bytes),
-// severity, code and message.
+// severity, code and message, and the consequences told with it as `related`: objects of the
+// same fields but the file.
 class JsonFormat {
 public:
     explicit JsonFormat(const ReportedFile& file);
     nlohmann::json entry(const Diagnostic& diagnostic) const;
 
 private:
+    nlohmann::json placed(ByteRange range, Severity severity, Code code, const std::string& message) const;
+
     std::string shown_;
     LineIndex lines_;
 };
 
 // SARIF 2.1.0 results, one a finding, with their regions (lines at CR, LF or CRLF; columns in
-// UTF-16 code units, SARIF's default) and their fixes; the findings of a file in order.
+// UTF-16 code units, SARIF's default), their fixes and, as related locations, the consequences
+// told with them; the findings of a file in order.
 class SarifFormat {
 public:
     explicit SarifFormat(const ReportedFile& file);
@@ -63,6 +69,7 @@ private:
     LineIndex lines_;
     PositionCursor starts_;
     PositionCursor ends_;
+    PositionCursor related_;
     nlohmann::json artifact_;
 };
 

@@ -471,7 +471,7 @@ json LanguageServer::rangeOf(PositionCursor& cursor, ByteRange range) const {
             {"end", {{"line", end.line}, {"character", end.column}}}};
 }
 
-json LanguageServer::diagnosticJson(PositionCursor& cursor, const Diagnostic& diagnostic) const {
+json LanguageServer::diagnosticJson(PositionCursor& cursor, const std::string& uri, const Diagnostic& diagnostic) const {
     json item = {{"range", rangeOf(cursor, diagnostic.range)},
                  {"severity", diagnostic.severity == Severity::error     ? 1
                               : diagnostic.severity == Severity::warning ? 2
@@ -480,26 +480,41 @@ json LanguageServer::diagnosticJson(PositionCursor& cursor, const Diagnostic& di
                  {"source", "vorn"},
                  {"message", diagnostic.message}};
     if (diagnostic.unnecessary) item["tags"] = {1};
+    // The consequences told with their cause, where they are.
+    json related = json::array();
+    for (const RelatedFinding& consequence : diagnostic.related) {
+        if (!enabled(consequence.code)) continue;
+        related.push_back({{"location", {{"uri", uri}, {"range", rangeOf(cursor, consequence.range)}}},
+                           {"message", consequence.message + " [" + std::string(nameOf(consequence.code)) + "]"}});
+    }
+    if (!related.empty()) item["relatedInformation"] = std::move(related);
     return item;
+}
+
+bool LanguageServer::goesOutAlone(const Analysis& analysis, std::size_t index) const {
+    const auto goesOut = [this](const Finding& finding) { return enabled(finding.code); };
+    return goesOut(analysis.findings[index]) && !analysis.shownCauseOf(index, goesOut);
 }
 
 json LanguageServer::publish(const std::string& uri) const {
     const Document& document = *documents_.at(uri);
     // Only the messages of those that go out are made: fixes wait for a code action.
     std::vector<const Finding*> found;
-    for (const Finding& finding : document.analysis.findings) {
-        if (enabled(finding.code)) found.push_back(&finding);
+    const Analysis& analysis = document.analysis;
+    for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
+        if (goesOutAlone(analysis, i)) found.push_back(&analysis.findings[i]);
     }
     // Diagnostics come in the order of their starts: the cursor takes each in its turn.
     PositionCursor cursor(document.lines, unit_);
     json diagnostics = json::array();
     if (!document.hiddenBytes.empty() && enabled(Code::hiddenBytes)) {
-        diagnostics.push_back(diagnosticJson(cursor, Diagnostic{Code::hiddenBytes, Severity::warning, {0, 0}, document.hiddenBytes, false, {}}));
+        diagnostics.push_back(diagnosticJson(cursor, uri, Diagnostic{Code::hiddenBytes, Severity::warning, {0, 0}, document.hiddenBytes, false, {}, {}}));
     }
     for (std::size_t i = 0; i < found.size() && i < maxDiagnostics; ++i) {
         const Finding& finding = *found[i];
-        const Diagnostic shown{finding.code, finding.severity, finding.range, document.analysis.messageOf(finding), finding.unnecessary, {}};
-        diagnostics.push_back(diagnosticJson(cursor, shown));
+        const Diagnostic shown{finding.code, finding.severity, finding.range, analysis.messageOf(finding), finding.unnecessary, {},
+                               analysis.relatedOf(finding)};
+        diagnostics.push_back(diagnosticJson(cursor, uri, shown));
     }
     if (found.size() > maxDiagnostics) {
         const std::size_t more = found.size() - maxDiagnostics;
@@ -694,13 +709,17 @@ json LanguageServer::codeActions(const json& params) const {
     };
     if (wants("quickfix")) {
         PositionCursor cursor(document->lines, unit_);
-        for (const Finding& finding : document->analysis.findings) {
-            if (!enabled(finding.code) || finding.range.begin > asked.end || finding.range.end < asked.begin) continue;
-            const Diagnostic diagnostic = document->analysis.diagnosticOf(finding);
+        const Analysis& analysis = document->analysis;
+        for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
+            const Finding& finding = analysis.findings[i];
+            if (finding.range.begin > asked.end || finding.range.end < asked.begin) continue;
+            // A consequence told in its cause's diagnostic is mended by the cause's fixes.
+            if (!goesOutAlone(analysis, i)) continue;
+            const Diagnostic diagnostic = analysis.diagnosticOf(finding);
             for (const Fix& fix : diagnostic.fixes) {
                 json action = {{"title", fix.title},
                                {"kind", "quickfix"},
-                               {"diagnostics", {diagnosticJson(cursor, diagnostic)}},
+                               {"diagnostics", {diagnosticJson(cursor, uri, diagnostic)}},
                                {"edit", {{"changes", {{uri, textEdits(*document, fix.edits)}}}}}};
                 if (fix.preferred) action["isPreferred"] = true;
                 actions.push_back(std::move(action));

@@ -65,7 +65,10 @@ private:
     std::vector<nlohmann::json> configure(const nlohmann::json& settings);
 
     bool enabled(Code code) const;
-    nlohmann::json diagnosticJson(PositionCursor& cursor, const Diagnostic& diagnostic) const;
+    // Whether a finding goes out as a diagnostic of its own: its code is enabled, and it is not a
+    // consequence told in the diagnostic of a cause that goes out.
+    bool goesOutAlone(const Analysis& analysis, std::size_t index) const;
+    nlohmann::json diagnosticJson(PositionCursor& cursor, const std::string& uri, const Diagnostic& diagnostic) const;
     nlohmann::json textEdits(const Document& document, const std::vector<Edit>& edits) const;
     ByteRange rangeIn(const Document& document, const nlohmann::json& range) const;
 

@@ -1,7 +1,7 @@
 // The WebAssembly entry, one module for the playground page. Called as `vorn` it is the
 // command line; called as `vorn-analysis` it reads a program from standard input and writes
 // the analysis as JSON for the page's editor: its words' colours, its diagnostics with their
-// fixes, what each print writes, and the text with every evident fix made.
+// fixes and the consequences told with them, what each print writes, and the text with every evident fix made.
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -55,7 +55,14 @@ json analysisJson(std::string_view text) {
     vorn::PositionCursor diagnosticFrom = cursor();
     vorn::PositionCursor diagnosticTo = cursor();
     vorn::PositionCursor edited = cursor();
+    vorn::PositionCursor relatedAt = cursor();
     for (const vorn::Diagnostic& diagnostic : analysis.diagnostics()) {
+        json related = json::array();
+        for (const vorn::RelatedFinding& consequence : diagnostic.related) {
+            related.push_back({{"from", positionOf(relatedAt, consequence.range.begin)},
+                               {"code", vorn::nameOf(consequence.code)},
+                               {"message", consequence.message}});
+        }
         json fixes = json::array();
         for (const vorn::Fix& fix : diagnostic.fixes) {
             json edits = json::array();
@@ -72,7 +79,8 @@ json analysisJson(std::string_view text) {
                                {"code", vorn::nameOf(diagnostic.code)},
                                {"message", diagnostic.message},
                                {"unnecessary", diagnostic.unnecessary},
-                               {"fixes", fixes}});
+                               {"fixes", fixes},
+                               {"related", related}});
     }
     // After each operand the run reaches, what its print or exit does, as the server's hints.
     json hints = json::array();

@@ -270,6 +270,9 @@ test('a Fix button mends its diagnostic, and hints show what each print writes',
     const fixes = await page.$$eval('#diagnostics button.fix', (buttons) => buttons.map((button) => button.title));
     // The 8 that the joined word leaves over has no effect: removing it is offered too.
     assert.deepEqual(fixes, ['Insert the missing `;`', 'Remove the word']);
+    // The partial number the joined word makes is told under the joined word, not on its own.
+    assert.deepEqual(await page.$$eval('#diagnostics li .note', (notes) => notes.map((note) => note.textContent)),
+        ['note, line 1: prints 7: only `7` of `7print` is read as a number [partial-number]']);
     await page.click('#diagnostics button.fix');
     const text = () => page.evaluate(() => window.vornPlayground.view.state.doc.toString());
     assert.equal(await text(), 'print 7;\nprint 8;\nexit 300;');

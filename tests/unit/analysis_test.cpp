@@ -125,7 +125,9 @@ TEST(Analysis, RaisesEachDiagnosticExactlyWhereItApplies) {
     for (const DiagnosticCase& row : diagnosticCases) {
         SCOPED_TRACE(row.name);
         const Analysis analysis = analyse(row.text);
-        const std::vector<Diagnostic> diagnostics = analysis.diagnostics();
+        // Every finding, those told inside their cause's too.
+        std::vector<Diagnostic> diagnostics;
+        for (const Finding& finding : analysis.findings) diagnostics.push_back(analysis.diagnosticOf(finding));
         std::string seen;
         for (const Diagnostic& d : diagnostics) {
             seen += std::string(nameOf(d.code)) + " [" + std::to_string(d.range.begin) + ", " + std::to_string(d.range.end) + ") " + d.message + "\n";
@@ -159,7 +161,7 @@ TEST(Analysis, MessagesSayWhatTheRunDoes) {
               "prints 1: `1e-400` is out of the range of a decimal, so only `1` is read, as an integer");
     EXPECT_EQ(analyse("exit 256;").diagnostics().at(0).message,
               "exit 256 ends the run with a status the shell sees as 0: only its low eight bits reach it");
-    EXPECT_EQ(analyse("print 7\nprint 8;").diagnostics().at(1).message,
+    EXPECT_EQ(analyse("print 7\nprint 8;").diagnostics().at(0).message,
               "a line feed does not separate words: the pieces on these lines are one word, `7print`: "
               "is a `;` missing after `7`?");
     // The carriage-return warning names the word this file's first carriage return is in.
@@ -174,6 +176,51 @@ TEST(Analysis, MessagesSayWhatTheRunDoes) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(analyse(row.text).diagnostics().at(0).message, returnIn + row.ending);
     }
+}
+
+// The diagnostics of a text as "code" or "code[related codes]", in order.
+std::string toldOf(std::string_view text) {
+    std::string told;
+    for (const Diagnostic& diagnostic : analyse(text).diagnostics()) {
+        if (!told.empty()) told += ' ';
+        told += nameOf(diagnostic.code);
+        for (std::size_t i = 0; i < diagnostic.related.size(); ++i) {
+            told += i == 0 ? '[' : ',';
+            told += nameOf(diagnostic.related[i].code);
+        }
+        if (!diagnostic.related.empty()) told += ']';
+    }
+    return told;
+}
+
+TEST(Analysis, AConsequenceIsToldInsideItsCause) {
+    struct Row {
+        std::string_view text, told;
+    };
+    for (const Row& row : {
+             Row{"print 5\nprint 6;", "joined-words[partial-number] no-effect"},  // 6 is a word of its own
+             Row{"print\nexit 1;", "joined-words[no-effect]"},
+             Row{"print ex\nit;", "joined-words[missing-value]"},
+             Row{"print\u00a05;", "lookalike[no-effect]"},
+             Row{"print 5\u037e\n", "lookalike[partial-number]"},
+             Row{"pr\u0456nt 5;", "lookalike[no-effect]"},
+             Row{"print \u201chello world\u201d;", "lookalike lookalike[no-effect]"},  // `world”` does nothing
+             Row{"\n\ufeffexit 3;", "invisible[no-effect]"},
+             Row{"print 5abc;", "partial-number"},  // no cause found: told alone
+             Row{"print\t5abc;", "no-effect tab-in-word"},  // a tab is no cause of these
+         }) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(toldOf(row.text), row.told);
+    }
+    // The consequence's message and place come with it.
+    const Analysis analysis = analyse("print 5\nprint 6;");
+    const std::vector<Diagnostic> told = analysis.diagnostics();
+    ASSERT_EQ(told.at(0).related.size(), 1u);
+    EXPECT_EQ(told[0].related[0].message, "prints 5: only `5` of `5print` is read as a number");
+    EXPECT_EQ(told[0].related[0].range, (ByteRange{6, 13}));
+    EXPECT_EQ(analysis.shownCauseOf(0), std::optional<std::size_t>(1));
+    // A tool that does not show the cause shows the consequence alone.
+    EXPECT_EQ(analysis.shownCauseOf(0, [](const Finding& finding) { return finding.code != Code::joinedWords; }), std::nullopt);
 }
 
 TEST(Analysis, WordsCarryTheirPlacesAndRoles) {

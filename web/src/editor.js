@@ -57,6 +57,13 @@ export function offsetOf(doc, [line, column]) {
     return Math.min(from + column, to);
 }
 
+// The consequences told with a diagnostic, a line each under its message.
+export function noteLines(diagnostic) {
+    return (diagnostic.related ?? []).map(
+        (related) => `note, line ${related.from[0] + 1}: ${related.message} [${related.code}]`,
+    );
+}
+
 // Turns the analysis of `doc` into effects and lint diagnostics for it.
 export function analysisTransaction(state, analysis) {
     const doc = state.doc;
@@ -75,7 +82,7 @@ export function analysisTransaction(state, analysis) {
         from: offsetOf(doc, diagnostic.from),
         to: offsetOf(doc, diagnostic.to),
         severity: diagnostic.severity,
-        message: `${diagnostic.message} [${diagnostic.code}]`,
+        message: [`${diagnostic.message} [${diagnostic.code}]`, ...noteLines(diagnostic)].join('\n'),
         markClass: diagnostic.unnecessary ? 'vorn-unnecessary' : undefined,
     }));
     const lint = setDiagnostics(state, diagnostics);

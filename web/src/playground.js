@@ -2,7 +2,7 @@
 // the interpreter's module and shows what the command line would write and its exit status.
 import examples from 'vorn-examples';
 import { EditorSelection } from '@codemirror/state';
-import { analysisTransaction, applyFix, changeTo, createEditor, offsetOf, replaceText } from './editor.js';
+import { analysisTransaction, applyFix, changeTo, createEditor, noteLines, offsetOf, replaceText } from './editor.js';
 import { analyseProgram, loadInterpreter, runProgram } from './runner.js';
 import { fragmentFor, readFragment } from './share.js';
 
@@ -75,6 +75,12 @@ function showDiagnostics(view, analysis) {
                 view.focus();
             });
             item.append(mend);
+        }
+        for (const note of noteLines(diagnostic)) {
+            const told = document.createElement('p');
+            told.className = 'note';
+            told.textContent = note;
+            item.append(told);
         }
         list.append(item);
     }
