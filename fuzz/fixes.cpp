@@ -1,6 +1,7 @@
 // Fuzzes the fixes: for any text, every evident fix made alone, and the fixed text as a whole,
 // bring no error or warning of a code beyond what the text had; fixing the fixed text changes
-// nothing; and the shown form of any text holds no control byte.
+// nothing; the shown form of any text holds no control byte; and each consequence told with a
+// cause is linked to one of its causes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,8 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     const vorn::Analysis analysis = vorn::analyse(text);
     const std::map<vorn::Code, std::size_t> had = countsOf(analysis);
-    for (const vorn::Diagnostic& diagnostic : analysis.diagnostics()) {
+    // Each link of a consequence to its cause pairs codes of the table, on ranges that meet, in
+    // the order of both.
+    for (std::size_t i = 0; i < analysis.toldWithCause.size(); ++i) {
+        const vorn::ToldWithCause& told = analysis.toldWithCause[i];
+        const vorn::Finding& consequence = analysis.findings.at(told.consequence);
+        const vorn::Finding& cause = analysis.findings.at(told.cause);
+        require(vorn::isConsequenceOf(consequence.code, cause.code));
+        require(cause.range.begin < consequence.range.end && consequence.range.begin < cause.range.end);
+        if (i > 0) require(analysis.toldWithCause[i - 1].consequence < told.consequence && analysis.toldWithCause[i - 1].cause <= told.cause);
+    }
+    for (const vorn::Finding& finding : analysis.findings) {
+        const vorn::Diagnostic diagnostic = analysis.diagnosticOf(finding);
         require(visible(diagnostic.message));
+        for (const vorn::RelatedFinding& related : diagnostic.related) require(visible(related.message));
         for (const vorn::Fix& fix : diagnostic.fixes) {
             if (!fix.preferred) continue;
             const std::string fixed = vorn::applyEdits(text, fix.edits);
