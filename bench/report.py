@@ -26,6 +26,7 @@ MEMORY = {
 }
 SHAPE_TIME_TARGET = 2.3
 SHAPE_MEMORY_TARGET = 2.2
+RUN_ERRORS_MIB = 16
 
 
 def load(results, name):
@@ -116,6 +117,25 @@ def main():
         table.add("shapes", f"{shape}: time 2S / S of the fastest runs", f"{ms(fastest1)} at S", fastest2 / fastest1)
         table.add("shapes", f"{shape}: memory 2S / S", f"{m1 // 1024} MB at S", m2 / m1, SHAPE_MEMORY_TARGET)
         table.add("shapes", f"{shape}: memory per source byte", "", m1 * 1024 / size)
+
+    # Every tool at S and 2S, for two sizes S.
+    tools_path = os.path.join(results, "tools.txt")
+    if os.path.exists(tools_path):
+        points = {}
+        for line in open(tools_path):
+            tool, size, source, median, peak = line.split()
+            base, factor = size.split("-x")
+            points.setdefault((tool, int(base)), {})[int(factor)] = (int(source), float(median), int(peak))
+        for (tool, base), at in points.items():
+            if 1 not in at or 2 not in at:
+                continue
+            (source, t1, m1), (_, t2, m2) = at[1], at[2]
+            label = f"{tool} at {base:,}"
+            table.add("tools", f"{label}: time 2S / S", f"{ms(t1)} at {source / 1e6:.1f} MB", t2 / t1, SHAPE_TIME_TARGET)
+            table.add("tools", f"{label}: memory 2S / S", f"{m1} KB at S", m2 / m1, SHAPE_MEMORY_TARGET)
+            if tool == "run-errors":
+                # The erring run's memory is bounded whatever the program's size: judged in MiB.
+                table.add("tools", f"{label}: peak MiB at 2S", f"{m2} KB", m2 / 1024, RUN_ERRORS_MIB)
 
     with open(os.path.join(results, "micro.json")) as f:
         for bench in json.load(f)["benchmarks"]:

@@ -63,9 +63,7 @@ void openDocument(vorn::LanguageServer& server, const std::string& text) {
 }
 
 void answer(vorn::LanguageServer& server, const std::string& body) {
-    for (const nlohmann::json& message : server.handle(body)) {
-        benchmark::DoNotOptimize(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    }
+    for (const vorn::Outgoing& message : server.handle(body)) benchmark::DoNotOptimize(message.text());
 }
 
 // The message as an editor sends it, parsed, analysed and answered with the diagnostics: the

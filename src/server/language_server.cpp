@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "json/json_writer.h"
 #include "platform/source_file.h"
 #include "version.h"
 
@@ -167,31 +168,94 @@ void LanguageServer::Document::replaceText(std::string contents) {
     lines = LineIndex(text, LineEnds::any);
 }
 
-std::vector<json> LanguageServer::handle(const std::string& body) {
-    // Values nested too deep are dropped as they are read, and noted: in the id, or elsewhere.
-    std::string member;  // the member of the message being read
+namespace {
+
+// A message with the values nested deeper than a limit made null, read without parsing it, and
+// whether the first of them stands in the top-level member "id". (nlohmann's parser drops such
+// values as it reads when given a callback, but its callback parser looks through a whole array
+// each time an object in it ends: a message of many changes would take time in their square.)
+struct Flattened {
+    std::string body;
     bool tooDeep = false;
     bool idTooDeep = false;
-    const json::parser_callback_t limit = [&](int depth, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::key && depth == 1) member = parsed.get<std::string>();
-        const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-        if (!opens || depth < maxNesting) return true;
-        idTooDeep = idTooDeep || (!tooDeep && member == "id");
-        tooDeep = true;
-        return false;
-    };
+};
+
+// The end of the string literal whose opening quote is at `at`.
+std::size_t stringEnd(std::string_view text, std::size_t at) {
+    for (++at; at < text.size(); ++at) {
+        if (text[at] == '\\') {
+            ++at;
+        } else if (text[at] == '"') {
+            return at + 1;
+        }
+    }
+    return text.size();
+}
+
+// The end of the array or object that opens at `at`.
+std::size_t valueEnd(std::string_view text, std::size_t at) {
+    std::size_t open = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '"') {
+            at = stringEnd(text, at);
+            continue;
+        }
+        if (c == '[' || c == '{') ++open;
+        if ((c == ']' || c == '}') && --open == 0) return at + 1;
+        ++at;
+    }
+    return text.size();
+}
+
+Flattened flattened(std::string_view text, int limit) {
+    Flattened made;
+    int open = 0;
+    std::string_view lastString;  // at the top level, the key of the member being read
+    std::string_view member;
+    std::size_t copied = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        if (c == '"') {
+            const std::size_t end = stringEnd(text, at);
+            if (open == 1) lastString = text.substr(at, end - at);
+            at = end;
+        } else if (c == ':' && open == 1) {
+            member = lastString;
+            ++at;
+        } else if ((c == '[' || c == '{') && open >= limit) {
+            made.idTooDeep = made.idTooDeep || (!made.tooDeep && member == "\"id\"");
+            made.tooDeep = true;
+            made.body.append(text.substr(copied, at - copied)).append("null");
+            at = copied = valueEnd(text, at);
+        } else {
+            if (c == '[' || c == '{') ++open;
+            if (c == ']' || c == '}') --open;
+            ++at;
+        }
+    }
+    if (made.tooDeep) made.body.append(text.substr(copied));
+    return made;
+}
+
+}  // namespace
+
+std::vector<Outgoing> LanguageServer::handle(const std::string& body) {
+    // Values nested too deep are dropped before the message is parsed, and noted: in the id,
+    // or elsewhere.
+    const Flattened flat = flattened(body, maxNesting);
     json message;
     try {
-        message = json::parse(body, limit);
+        message = json::parse(flat.tooDeep ? flat.body : body);
     } catch (const json::exception& error) {
         // Not only syntax: a number too large for a double is refused here too.
         return {errorResponse(nullptr, ErrorCode::parseError, std::string("malformed JSON: ") + error.what())};
     }
-    if (idTooDeep) return {errorResponse(nullptr, ErrorCode::invalidRequest, "the id is no integer or string")};
-    return dispatch(message, tooDeep);
+    if (flat.idTooDeep) return {errorResponse(nullptr, ErrorCode::invalidRequest, "the id is no integer or string")};
+    return dispatch(message, flat.tooDeep);
 }
 
-std::vector<json> LanguageServer::dispatch(const json& message, bool tooDeep) {
+std::vector<Outgoing> LanguageServer::dispatch(const json& message, bool tooDeep) {
     static const json none;
     static const json noParams = json::object();
     if (!message.is_object()) return {errorResponse(nullptr, ErrorCode::invalidRequest, "not a request or a notification")};
@@ -231,7 +295,7 @@ std::vector<json> LanguageServer::dispatch(const json& message, bool tooDeep) {
     return {logWarning(method + " is ignored: its params are invalid: " + why)};
 }
 
-std::vector<json> LanguageServer::request(const std::string& method, const json& id, const json& params) {
+std::vector<Outgoing> LanguageServer::request(const std::string& method, const json& id, const json& params) {
     if (stage_ == Stage::shutDown) return {errorResponse(id, ErrorCode::invalidRequest, "the server is shutting down")};
     if (method == "initialize") {
         if (stage_ != Stage::starting) return {errorResponse(id, ErrorCode::invalidRequest, "initialize was sent already")};
@@ -247,8 +311,9 @@ std::vector<json> LanguageServer::request(const std::string& method, const json&
         return {response(id, nullptr)};
     }
     if (method == "textDocument/hover") return {response(id, hover(params))};
-    if (method == "textDocument/semanticTokens/full") return {response(id, semanticTokens(params))};
-    if (method == "textDocument/semanticTokens/range") return {response(id, semanticTokens(params))};
+    if (method == "textDocument/semanticTokens/full" || method == "textDocument/semanticTokens/range") {
+        return {semanticTokens(id, params)};
+    }
     if (method == "textDocument/documentSymbol") return {response(id, documentSymbols(params))};
     if (method == "textDocument/completion") return {response(id, completion(params))};
     if (method == "textDocument/codeAction") return {response(id, codeActions(params))};
@@ -256,7 +321,7 @@ std::vector<json> LanguageServer::request(const std::string& method, const json&
     return {errorResponse(id, ErrorCode::methodNotFound, "unknown method: " + method)};
 }
 
-std::vector<json> LanguageServer::notice(const std::string& method, const json& params) {
+std::vector<Outgoing> LanguageServer::notice(const std::string& method, const json& params) {
     // Before initialize and after shutdown only exit counts.
     if (stage_ != Stage::running) return {};
     if (method == "textDocument/didOpen") {
@@ -302,7 +367,7 @@ json LanguageServer::initialize(const json& params) {
 
 // Settings: the codes not to report, as initializationOptions or the "vorn" section of
 // workspace settings give them: {"disable": ["code", ...]}.
-std::vector<json> LanguageServer::configure(const json& settings) {
+std::vector<Outgoing> LanguageServer::configure(const json& settings) {
     const json* section = &settings;
     if (settings.is_object() && settings.contains("vorn")) section = &settings.at("vorn");
     if (!section->is_object() || !section->contains("disable")) return {};
@@ -314,7 +379,7 @@ std::vector<json> LanguageServer::configure(const json& settings) {
         if (const std::optional<Code> code = codeNamed(name.get<std::string>())) disabled.push_back(*code);
     }
     disabled_ = std::move(disabled);
-    std::vector<json> published;
+    std::vector<Outgoing> published;
     for (const auto& [uri, document] : documents_) published.push_back(publish(uri));
     return published;
 }
@@ -442,7 +507,7 @@ private:
 
 // Each change replaces its range, in the position encoding agreed on, or the whole text; they
 // apply in order, to the text the change before left. A change that cannot apply drops them all.
-std::vector<json> LanguageServer::change(const json& params) {
+std::vector<Outgoing> LanguageServer::change(const json& params) {
     const json& changes = params.at("contentChanges");
     if (!changes.is_array()) throw InvalidParams{"contentChanges must be an array"};
     const std::string uri = params.at("textDocument").at("uri");
@@ -554,25 +619,34 @@ json LanguageServer::hover(const json& params) const {
 
 // The words of the document, or of the range asked about: those met by it, found by their
 // places, so that a range costs what it holds.
-json LanguageServer::semanticTokens(const json& params) const {
+Outgoing LanguageServer::semanticTokens(const json& id, const json& params) const {
+    // Written as it is made: a large document has millions of numbers, and a tree of them
+    // costs many times the text.
+    std::string text;
+    JsonWriter reply(text, -1, false);
+    reply.beginObject().key("id").tree(id).key("jsonrpc").value("2.0").key("result").beginObject().key("data").beginArray();
     const Document* document = find(params);
-    json data = json::array();
-    if (document == nullptr) return {{"data", data}};
-    const std::vector<AnalysedWord>& words = document->analysis.words;
+    if (document != nullptr) writeTokens(*document, params, reply);
+    reply.endArray().endObject().endObject();
+    return Outgoing::written(std::move(text));
+}
+
+void LanguageServer::writeTokens(const Document& document, const json& params, JsonWriter& data) const {
+    const std::vector<AnalysedWord>& words = document.analysis.words;
     auto first = words.begin();
     auto last = words.end();
     if (params.contains("range")) {
-        const ByteRange asked = rangeIn(*document, params.at("range"));
+        const ByteRange asked = rangeIn(document, params.at("range"));
         first = std::lower_bound(words.begin(), words.end(), asked.begin,
                                  [](const AnalysedWord& w, std::size_t at) { return w.range.end <= at; });
         last = std::lower_bound(first, words.end(), asked.end,
                                 [](const AnalysedWord& w, std::size_t at) { return w.range.begin < at; });
     }
     LinePosition previous;
-    const LineIndex& lines = document->lines;
+    const LineIndex& lines = document.lines;
     PositionCursor cursor(lines, unit_);
     for (const AnalysedWord& word : std::span(first, last)) {
-        const auto type = static_cast<int>(wordClassOf(document->analysis.tokenOf(word)));
+        const auto type = static_cast<int>(wordClassOf(document.analysis.tokenOf(word)));
         const int modifiers = word.role == WordRole::inert || !word.reachable ? 1 : 0;
         // One token for each line the word touches, without the line ends.
         const std::size_t lastLine = lines.lineOf(word.range.end);
@@ -584,14 +658,10 @@ json LanguageServer::semanticTokens(const json& params) const {
             const LinePosition stop = cursor.position(end);
             const std::size_t deltaLine = start.line - previous.line;
             const std::size_t deltaStart = deltaLine == 0 ? start.column - previous.column : start.column;
-            for (const std::size_t value : {deltaLine, deltaStart, stop.column - start.column,
-                                            static_cast<std::size_t>(type), static_cast<std::size_t>(modifiers)}) {
-                data.push_back(value);
-            }
+            data.value(deltaLine).value(deltaStart).value(stop.column - start.column).value(type).value(modifiers);
             previous = start;
         }
     }
-    return {{"data", data}};
 }
 
 json LanguageServer::documentSymbols(const json& params) const {

@@ -14,6 +14,29 @@
 
 namespace vorn {
 
+class JsonWriter;
+
+// A message to send: made as a JSON tree, or, for a large reply, written as it was made.
+class Outgoing {
+public:
+    Outgoing(nlohmann::json message) : message_(std::move(message)) {}
+    static Outgoing written(std::string text) {
+        Outgoing made(nullptr);
+        made.text_ = std::move(text);
+        return made;
+    }
+    // The message's JSON text; bytes of the documents that are no UTF-8 go out as U+FFFD.
+    std::string text() const {
+        return text_.empty() ? message_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : text_;
+    }
+    // The message as a tree, read back from its text where it was written.
+    nlohmann::json json() const { return text_.empty() ? message_ : nlohmann::json::parse(text_); }
+
+private:
+    nlohmann::json message_;
+    std::string text_;
+};
+
 class LanguageServer {
 public:
     // At most this many diagnostics go out in one publish; one more says how many were left.
@@ -30,7 +53,7 @@ public:
     // notifications, in order. Malformed JSON gets a parse error, an invalid message an
     // invalid-request error, an unknown request a method-not-found error; an unknown
     // notification gets nothing.
-    std::vector<nlohmann::json> handle(const std::string& body);
+    std::vector<Outgoing> handle(const std::string& body);
 
     // Set once the client has sent exit: the status the process should end with (0 after a
     // shutdown, 1 without one).
@@ -50,19 +73,20 @@ private:
 
     enum class Stage { starting, running, shutDown };
 
-    std::vector<nlohmann::json> dispatch(const nlohmann::json& message, bool tooDeep);
-    std::vector<nlohmann::json> request(const std::string& method, const nlohmann::json& id, const nlohmann::json& params);
-    std::vector<nlohmann::json> notice(const std::string& method, const nlohmann::json& params);
+    std::vector<Outgoing> dispatch(const nlohmann::json& message, bool tooDeep);
+    std::vector<Outgoing> request(const std::string& method, const nlohmann::json& id, const nlohmann::json& params);
+    std::vector<Outgoing> notice(const std::string& method, const nlohmann::json& params);
     nlohmann::json initialize(const nlohmann::json& params);
-    std::vector<nlohmann::json> change(const nlohmann::json& params);
+    std::vector<Outgoing> change(const nlohmann::json& params);
     nlohmann::json publish(const std::string& uri) const;
     nlohmann::json hover(const nlohmann::json& params) const;
-    nlohmann::json semanticTokens(const nlohmann::json& params) const;
+    Outgoing semanticTokens(const nlohmann::json& id, const nlohmann::json& params) const;
+    void writeTokens(const Document& document, const nlohmann::json& params, JsonWriter& data) const;
     nlohmann::json documentSymbols(const nlohmann::json& params) const;
     nlohmann::json completion(const nlohmann::json& params) const;
     nlohmann::json codeActions(const nlohmann::json& params) const;
     nlohmann::json inlayHints(const nlohmann::json& params) const;
-    std::vector<nlohmann::json> configure(const nlohmann::json& settings);
+    std::vector<Outgoing> configure(const nlohmann::json& settings);
 
     bool enabled(Code code) const;
     // Whether a finding goes out as a diagnostic of its own: its code is enabled, and it is not a

@@ -80,9 +80,8 @@ int main(int argc, char** argv) {
             complain("broken message header: " + problem);
             return 1;
         }
-        for (const nlohmann::json& message : server.handle(body)) {
-            // Bytes of the documents that are no UTF-8 go out as U+FFFD: JSON text is Unicode.
-            const std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        for (const vorn::Outgoing& message : server.handle(body)) {
+            const std::string text = message.text();
             if (!writeAll("Content-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text)) {
                 complain("cannot write to the client");
                 return 1;
