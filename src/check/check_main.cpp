@@ -396,6 +396,7 @@ private:
             case Format::sarif: sarif.emplace(file); break;
         }
         bool any = false;
+        std::string written;  // one JSON entry, its buffer kept from one to the next
         const vorn::Analysis& analysis = checked.analysis;
         for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
             const vorn::Finding& finding = analysis.findings[i];
@@ -405,8 +406,13 @@ private:
             summary_.add(diagnostic);
             any = true;
             if (compiler) out_.put(compiler->entry(diagnostic));
-            if (json) out_.put(document_->element(json->entry(diagnostic)));
-            if (sarif) out_.put(document_->element(sarif->result(diagnostic)));
+            if (json || sarif) {
+                written.clear();
+                vorn::JsonWriter writer = document_->element(written);
+                if (json) json->entry(diagnostic, writer);
+                if (sarif) sarif->result(diagnostic, writer);
+                out_.put(written);
+            }
         }
         if (any) summary_.endFile();
     }

@@ -193,27 +193,28 @@ std::string CompilerFormat::noteLine(const RelatedFinding& related) const {
 
 JsonFormat::JsonFormat(const ReportedFile& file) : shown_(file.shown), lines_(file.text, LineEnds::lineFeed) {}
 
-nlohmann::json JsonFormat::entry(const Diagnostic& diagnostic) const {
-    nlohmann::json entry = placed(diagnostic.range, diagnostic.severity, diagnostic.code, diagnostic.message);
-    entry["file"] = shown_;
-    if (diagnostic.related.empty()) return entry;
-    nlohmann::json& related = entry["related"] = nlohmann::json::array();
-    for (const RelatedFinding& consequence : diagnostic.related) {
-        related.push_back(placed(consequence.range, consequence.severity, consequence.code, consequence.message));
-    }
-    return entry;
+void JsonFormat::entry(const Diagnostic& diagnostic, JsonWriter& out) const {
+    placed(diagnostic.range, diagnostic.severity, diagnostic.code, diagnostic.message, &shown_,
+           diagnostic.related.empty() ? nullptr : &diagnostic.related, out);
 }
 
-nlohmann::json JsonFormat::placed(ByteRange range, Severity severity, Code code, const std::string& message) const {
+// A finding's object, its members in order; the file and the related array only where given.
+void JsonFormat::placed(ByteRange range, Severity severity, Code code, std::string_view message, const std::string* file,
+                        const std::vector<RelatedFinding>* related, JsonWriter& out) const {
     const LinePosition start = lines_.position(range.begin, ColumnUnit::byte);
     const LinePosition end = lines_.position(range.end, ColumnUnit::byte);
-    return {{"line", start.line + 1},
-            {"column", start.column + 1},
-            {"endLine", end.line + 1},
-            {"endColumn", end.column + 1},
-            {"severity", severityWord(severity)},
-            {"code", nameOf(code)},
-            {"message", message}};
+    out.beginObject().key("code").value(nameOf(code)).key("column").value(start.column + 1);
+    out.key("endColumn").value(end.column + 1).key("endLine").value(end.line + 1);
+    if (file != nullptr) out.key("file").value(*file);
+    out.key("line").value(start.line + 1).key("message").value(message);
+    if (related != nullptr) {
+        out.key("related").beginArray();
+        for (const RelatedFinding& consequence : *related) {
+            placed(consequence.range, consequence.severity, consequence.code, consequence.message, nullptr, nullptr, out);
+        }
+        out.endArray();
+    }
+    out.key("severity").value(severityWord(severity)).endObject();
 }
 
 SarifFormat::SarifFormat(const ReportedFile& file)
@@ -221,45 +222,63 @@ SarifFormat::SarifFormat(const ReportedFile& file)
       starts_(lines_, ColumnUnit::utf16),
       ends_(lines_, ColumnUnit::utf16),
       related_(lines_, ColumnUnit::utf16),
-      artifact_({{"uri", uriOf(file.shown)}}) {}
+      uri_(uriOf(file.shown)) {}
 
-nlohmann::json SarifFormat::result(const Diagnostic& diagnostic) {
+void SarifFormat::result(const Diagnostic& diagnostic, JsonWriter& out) {
     const std::span<const CodeInfo> codes = diagnosticCodes();
     const auto rule = std::find_if(codes.begin(), codes.end(), [&](const CodeInfo& c) { return c.code == diagnostic.code; });
     const LinePosition start = starts_.position(diagnostic.range.begin);
     const LinePosition end = ends_.position(diagnostic.range.end);
-    const nlohmann::json region = {{"startLine", start.line + 1}, {"startColumn", start.column + 1},
-                                   {"endLine", end.line + 1}, {"endColumn", end.column + 1}};
-    nlohmann::json result = {
-        {"ruleId", nameOf(diagnostic.code)},
-        {"ruleIndex", rule - codes.begin()},
-        {"level", severityWord(diagnostic.severity)},
-        {"message", {{"text", diagnostic.message}}},
-        {"locations", {{{"physicalLocation", {{"artifactLocation", artifact_}, {"region", region}}}}}}};
-    nlohmann::json fixes = nlohmann::json::array();
-    for (const Fix& fix : diagnostic.fixes) {
-        nlohmann::json replacements = nlohmann::json::array();
+    out.beginObject();
+    if (!diagnostic.fixes.empty()) fixes(diagnostic.fixes, out.key("fixes"));
+    out.key("level").value(severityWord(diagnostic.severity));
+    out.key("locations").beginArray().beginObject();
+    physicalLocation(start, end, out.key("physicalLocation"));
+    out.endObject().endArray();
+    out.key("message").beginObject().key("text").value(diagnostic.message).endObject();
+    if (!diagnostic.related.empty()) relatedLocations(diagnostic.related, out.key("relatedLocations"));
+    out.key("ruleId").value(nameOf(diagnostic.code)).key("ruleIndex").value(rule - codes.begin());
+    out.endObject();
+}
+
+void SarifFormat::physicalLocation(LinePosition start, LinePosition end, JsonWriter& out) const {
+    out.beginObject().key("artifactLocation").beginObject().key("uri").value(uri_).endObject();
+    out.key("region").beginObject().key("endColumn").value(end.column + 1).key("endLine").value(end.line + 1);
+    out.key("startColumn").value(start.column + 1).key("startLine").value(start.line + 1).endObject();
+    out.endObject();
+}
+
+void SarifFormat::fixes(const std::vector<Fix>& fixes, JsonWriter& out) const {
+    out.beginArray();
+    for (const Fix& fix : fixes) {
+        out.beginObject().key("artifactChanges").beginArray().beginObject();
+        out.key("artifactLocation").beginObject().key("uri").value(uri_).endObject();
+        out.key("replacements").beginArray();
         for (const Edit& edit : fix.edits) {
-            replacements.push_back({{"deletedRegion", {{"byteOffset", edit.range.begin},
-                                                       {"byteLength", edit.range.end - edit.range.begin}}},
-                                    {"insertedContent", {{"text", edit.replacement}}}});
+            out.beginObject().key("deletedRegion").beginObject();
+            out.key("byteLength").value(edit.range.end - edit.range.begin).key("byteOffset").value(edit.range.begin);
+            out.endObject().key("insertedContent").beginObject().key("text").value(edit.replacement).endObject();
+            out.endObject();
         }
-        fixes.push_back({{"description", {{"text", fix.title}}},
-                         {"artifactChanges", {{{"artifactLocation", artifact_}, {"replacements", replacements}}}}});
+        out.endArray().endObject().endArray();
+        out.key("description").beginObject().key("text").value(fix.title).endObject().endObject();
     }
-    if (!fixes.empty()) result["fixes"] = fixes;
-    if (diagnostic.related.empty()) return result;
-    nlohmann::json& related = result["relatedLocations"] = nlohmann::json::array();
-    for (const RelatedFinding& consequence : diagnostic.related) {
+    out.endArray();
+}
+
+void SarifFormat::relatedLocations(const std::vector<RelatedFinding>& related, JsonWriter& out) {
+    out.beginArray();
+    std::size_t id = 0;
+    for (const RelatedFinding& consequence : related) {
         const LinePosition from = related_.position(consequence.range.begin);
         const LinePosition to = related_.position(consequence.range.end);
-        related.push_back({{"id", related.size()},
-                           {"message", {{"text", consequence.message + " [" + std::string(nameOf(consequence.code)) + "]"}}},
-                           {"physicalLocation", {{"artifactLocation", artifact_},
-                                                 {"region", {{"startLine", from.line + 1}, {"startColumn", from.column + 1},
-                                                             {"endLine", to.line + 1}, {"endColumn", to.column + 1}}}}}});
+        out.beginObject().key("id").value(id++);
+        out.key("message").beginObject().key("text").value(consequence.message + " [" + std::string(nameOf(consequence.code)) + "]");
+        out.endObject();
+        physicalLocation(from, to, out.key("physicalLocation"));
+        out.endObject();
     }
-    return result;
+    out.endArray();
 }
 
 nlohmann::json sarifLogWithoutResults() {
@@ -292,15 +311,10 @@ std::string StreamedArray::dump(const nlohmann::json& value) const {
     return value.dump(2, ' ', ascii_, nlohmann::json::error_handler_t::replace);
 }
 
-std::string StreamedArray::element(const nlohmann::json& value) {
-    std::string out = count_++ == 0 ? "\n" : ",\n";
-    const std::string dumped = dump(value);
+JsonWriter StreamedArray::element(std::string& out) {
+    out += count_++ == 0 ? "\n" : ",\n";
     out += elementIndent_;
-    for (const char byte : dumped) {
-        out += byte;
-        if (byte == '\n') out += elementIndent_;
-    }
-    return out;
+    return JsonWriter(out, 2, ascii_, elementIndent_.size() / 2);
 }
 
 std::string StreamedArray::closing() const { return (count_ == 0 ? "" : "\n" + closingIndent_) + closing_; }

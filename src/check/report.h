@@ -9,6 +9,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/positions.h"
+#include "json/json_writer.h"
 
 namespace vorn::check {
 
@@ -48,10 +49,11 @@ private:
 class JsonFormat {
 public:
     explicit JsonFormat(const ReportedFile& file);
-    nlohmann::json entry(const Diagnostic& diagnostic) const;
+    void entry(const Diagnostic& diagnostic, JsonWriter& out) const;
 
 private:
-    nlohmann::json placed(ByteRange range, Severity severity, Code code, const std::string& message) const;
+    void placed(ByteRange range, Severity severity, Code code, std::string_view message, const std::string* file,
+                const std::vector<RelatedFinding>* related, JsonWriter& out) const;
 
     std::string shown_;
     LineIndex lines_;
@@ -63,14 +65,18 @@ private:
 class SarifFormat {
 public:
     explicit SarifFormat(const ReportedFile& file);
-    nlohmann::json result(const Diagnostic& diagnostic);
+    void result(const Diagnostic& diagnostic, JsonWriter& out);
 
 private:
+    void physicalLocation(LinePosition start, LinePosition end, JsonWriter& out) const;
+    void fixes(const std::vector<Fix>& fixes, JsonWriter& out) const;
+    void relatedLocations(const std::vector<RelatedFinding>& related, JsonWriter& out);
+
     LineIndex lines_;
     PositionCursor starts_;
     PositionCursor ends_;
     PositionCursor related_;
-    nlohmann::json artifact_;
+    std::string uri_;
 };
 
 // The SARIF log of one run, the tool with a rule for every code, with no results yet.
@@ -85,7 +91,9 @@ class StreamedArray {
 public:
     StreamedArray(const nlohmann::json& document, std::string_view emptyArray, bool ascii);
     const std::string& opening() const { return opening_; }
-    std::string element(const nlohmann::json& value);
+    // Appends what comes before the next element to `out` and gives a writer of the element
+    // in its place.
+    JsonWriter element(std::string& out);
     std::string closing() const;  // with the document's last line feed
 
 private:

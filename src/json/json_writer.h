@@ -15,10 +15,12 @@ namespace vorn {
 // Appends to a string, which the caller may empty between values to send what is made. The
 // bytes are those nlohmann's dump gives the same document with the same indent (-1: none) and
 // ASCII setting, bytes that are no UTF-8 becoming U+FFFD, provided the members of an object
-// come in its order: sorted by key, which the writer checks.
+// come in its order: sorted by key, which the writer checks. A value written inside a larger
+// document starts `margin` levels in.
 class JsonWriter {
 public:
-    JsonWriter(std::string& out, int indent, bool ascii) : out_(out), indent_(indent), ascii_(ascii) {}
+    JsonWriter(std::string& out, int indent, bool ascii, std::size_t margin = 0)
+        : out_(out), indent_(indent), ascii_(ascii), margin_(margin) {}
 
     JsonWriter& beginObject() { return open('{', true); }
     JsonWriter& endObject() { return close('}'); }
@@ -38,7 +40,11 @@ public:
 
     JsonWriter& value(std::string_view text) {
         element();
-        out_ += nlohmann::json(text).dump(-1, ' ', ascii_, nlohmann::json::error_handler_t::replace);
+        if (plain(text)) {
+            out_.append("\"").append(text).append("\"");
+        } else {
+            out_ += nlohmann::json(text).dump(-1, ' ', ascii_, nlohmann::json::error_handler_t::replace);
+        }
         return *this;
     }
     JsonWriter& value(const char* text) { return value(std::string_view(text)); }
@@ -67,7 +73,7 @@ public:
             out_ += dumped;
             return *this;
         }
-        const std::string margin = "\n" + std::string(levels_.size() * static_cast<std::size_t>(indent_), ' ');
+        const std::string margin = "\n" + std::string((margin_ + levels_.size()) * static_cast<std::size_t>(indent_), ' ');
         for (const char byte : dumped) {
             if (byte == '\n') {
                 out_ += margin;
@@ -86,6 +92,14 @@ private:
         bool empty = true;
         std::string lastKey;
     };
+
+    // Text that a dump writes as it is: printable ASCII but the quote and the backslash.
+    static bool plain(std::string_view text) {
+        for (const char byte : text) {
+            if (byte < 0x20 || byte > 0x7E || byte == '"' || byte == '\\') return false;
+        }
+        return true;
+    }
 
     JsonWriter& open(char bracket, bool object) {
         element();
@@ -118,12 +132,13 @@ private:
     void newLine() {
         if (indent_ < 0) return;
         out_ += '\n';
-        out_.append(levels_.size() * static_cast<std::size_t>(indent_), ' ');
+        out_.append((margin_ + levels_.size()) * static_cast<std::size_t>(indent_), ' ');
     }
 
     std::string& out_;
     int indent_;
     bool ascii_;
+    std::size_t margin_;
     bool afterKey_ = false;
     std::vector<Level> levels_;
 };
