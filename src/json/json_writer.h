@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -30,7 +31,7 @@ public:
     // A member's key: plain ASCII, which needs no escape.
     JsonWriter& key(std::string_view name) {
         Level& level = levels_.back();
-        if (name < level.lastKey) throw std::logic_error("JSON members out of order: " + std::string(name));
+        if (name < level.lastKey) outOfOrder(name);
         level.lastKey.assign(name);
         element();
         out_.append("\"").append(name).append(indent_ < 0 ? "\":" : "\": ");
@@ -92,6 +93,16 @@ private:
         bool empty = true;
         std::string lastKey;
     };
+
+    // A fault of the caller's, never of the input: a build without exceptions stops.
+    [[noreturn]] static void outOfOrder(std::string_view name) {
+#if defined(__cpp_exceptions)
+        throw std::logic_error("JSON members out of order: " + std::string(name));
+#else
+        (void)name;
+        std::abort();
+#endif
+    }
 
     // Text that a dump writes as it is: printable ASCII but the quote and the backslash.
     static bool plain(std::string_view text) {

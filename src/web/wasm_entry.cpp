@@ -3,19 +3,18 @@
 // the analysis as JSON for the page's editor: its words' colours, its diagnostics with their
 // fixes and the consequences told with them, what each print writes, and the text with every evident fix made.
 #include <cstdio>
+#include <functional>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "analysis/analysis.h"
 #include "analysis/positions.h"
+#include "json/json_writer.h"
 #include "main.h"
 #include "platform/source_file.h"
 
 namespace {
-
-using nlohmann::json;
 
 constexpr std::string_view wordClassName(vorn::WordClass wordClass) {
     switch (wordClass) {
@@ -32,66 +31,102 @@ constexpr std::string_view wordClassName(vorn::WordClass wordClass) {
 // columns count UTF-16 units, as JavaScript strings do. Offsets come mostly in order, each
 // kind through a cursor of its own, so that a long line is not counted from its start for
 // every word on it.
-json positionOf(vorn::PositionCursor& cursor, std::size_t offset) {
+void position(vorn::JsonWriter& out, vorn::PositionCursor& cursor, std::size_t offset) {
     const vorn::LinePosition position = cursor.position(offset);
-    return json::array({position.line, position.column});
+    out.beginArray().value(position.line).value(position.column).endArray();
 }
 
-json analysisJson(std::string_view text) {
-    const vorn::Analysis analysis = vorn::analyse(text);
-    const vorn::LineIndex lines(text, vorn::LineEnds::lineFeed);
-    const auto cursor = [&lines] { return vorn::PositionCursor(lines, vorn::ColumnUnit::utf16); };
-    vorn::PositionCursor wordFrom = cursor();
-    vorn::PositionCursor wordTo = cursor();
-    json words = json::array();
-    for (const vorn::AnalysedWord& word : analysis.words) {
-        const bool inert = word.role == vorn::WordRole::inert || !word.reachable;
-        words.push_back({{"from", positionOf(wordFrom, word.range.begin)},
-                         {"to", positionOf(wordTo, word.range.end)},
-                         {"class", wordClassName(vorn::wordClassOf(analysis.tokenOf(word)))},
-                         {"inert", inert}});
-    }
-    json diagnostics = json::array();
-    vorn::PositionCursor diagnosticFrom = cursor();
-    vorn::PositionCursor diagnosticTo = cursor();
-    vorn::PositionCursor edited = cursor();
-    vorn::PositionCursor relatedAt = cursor();
-    for (const vorn::Diagnostic& diagnostic : analysis.diagnostics()) {
-        json related = json::array();
-        for (const vorn::RelatedFinding& consequence : diagnostic.related) {
-            related.push_back({{"from", positionOf(relatedAt, consequence.range.begin)},
-                               {"code", vorn::nameOf(consequence.code)},
-                               {"message", consequence.message}});
+// The analysis as one JSON object, written into `buffer`, which `flush` empties now and then
+// so that a large analysis is not held whole.
+class AnalysisWriter {
+public:
+    AnalysisWriter(std::string_view text, std::string& buffer, std::function<void()> flush)
+        : text_(text), analysis_(vorn::analyse(text)), lines_(text, vorn::LineEnds::lineFeed), buffer_(buffer),
+          out_(buffer, -1, false), flush_(std::move(flush)) {}
+
+    void write() {
+        out_.beginObject().key("diagnostics").beginArray();
+        for (const vorn::Diagnostic& diagnostic : analysis_.diagnostics()) {
+            writeDiagnostic(diagnostic);
+            step();
         }
-        json fixes = json::array();
+        // What Fix all makes: every evident fix, as vorn-check --fix and an editor's fix-all make it.
+        out_.endArray().key("fixed");
+        const std::string fixed = vorn::fixedText(text_);
+        if (fixed == text_) {
+            out_.null();
+        } else {
+            out_.value(fixed);
+        }
+        // After each operand the run reaches, what its print or exit does, as the server's hints.
+        out_.key("hints").beginArray();
+        vorn::PositionCursor hintAt = cursor();
+        for (const vorn::Effect& effect : analysis_.effects) {
+            out_.beginObject().key("at");
+            position(out_, hintAt, analysis_.words[effect.word].range.end);
+            out_.key("label").value(vorn::hintOf(effect)).endObject();
+            step();
+        }
+        out_.endArray().key("words").beginArray();
+        vorn::PositionCursor wordFrom = cursor();
+        vorn::PositionCursor wordTo = cursor();
+        for (const vorn::AnalysedWord& word : analysis_.words) {
+            const bool inert = word.role == vorn::WordRole::inert || !word.reachable;
+            out_.beginObject().key("class").value(wordClassName(vorn::wordClassOf(analysis_.tokenOf(word))));
+            out_.key("from");
+            position(out_, wordFrom, word.range.begin);
+            out_.key("inert").value(inert).key("to");
+            position(out_, wordTo, word.range.end);
+            out_.endObject();
+            step();
+        }
+        out_.endArray().endObject();
+    }
+
+private:
+    vorn::PositionCursor cursor() const { return vorn::PositionCursor(lines_, vorn::ColumnUnit::utf16); }
+
+    void writeDiagnostic(const vorn::Diagnostic& diagnostic) {
+        out_.beginObject().key("code").value(vorn::nameOf(diagnostic.code)).key("fixes").beginArray();
         for (const vorn::Fix& fix : diagnostic.fixes) {
-            json edits = json::array();
+            out_.beginObject().key("edits").beginArray();
             for (const vorn::Edit& edit : fix.edits) {
-                edits.push_back({{"from", positionOf(edited, edit.range.begin)},
-                                 {"to", positionOf(edited, edit.range.end)},
-                                 {"text", edit.replacement}});
+                out_.beginObject().key("from");
+                position(out_, edited_, edit.range.begin);
+                out_.key("text").value(edit.replacement).key("to");
+                position(out_, edited_, edit.range.end);
+                out_.endObject();
             }
-            fixes.push_back({{"title", fix.title}, {"preferred", fix.preferred}, {"edits", edits}});
+            out_.endArray().key("preferred").value(fix.preferred).key("title").value(fix.title).endObject();
         }
-        diagnostics.push_back({{"from", positionOf(diagnosticFrom, diagnostic.range.begin)},
-                               {"to", positionOf(diagnosticTo, diagnostic.range.end)},
-                               {"severity", vorn::severityName(diagnostic.severity)},
-                               {"code", vorn::nameOf(diagnostic.code)},
-                               {"message", diagnostic.message},
-                               {"unnecessary", diagnostic.unnecessary},
-                               {"fixes", fixes},
-                               {"related", related}});
+        out_.endArray().key("from");
+        position(out_, diagnosticFrom_, diagnostic.range.begin);
+        out_.key("message").value(diagnostic.message).key("related").beginArray();
+        for (const vorn::RelatedFinding& consequence : diagnostic.related) {
+            out_.beginObject().key("code").value(vorn::nameOf(consequence.code)).key("from");
+            position(out_, relatedAt_, consequence.range.begin);
+            out_.key("message").value(consequence.message).endObject();
+        }
+        out_.endArray().key("severity").value(vorn::severityName(diagnostic.severity)).key("to");
+        position(out_, diagnosticTo_, diagnostic.range.end);
+        out_.key("unnecessary").value(diagnostic.unnecessary).endObject();
     }
-    // After each operand the run reaches, what its print or exit does, as the server's hints.
-    json hints = json::array();
-    vorn::PositionCursor hintAt = cursor();
-    for (const vorn::Effect& effect : analysis.effects) {
-        hints.push_back({{"at", positionOf(hintAt, analysis.words[effect.word].range.end)}, {"label", vorn::hintOf(effect)}});
+
+    void step() {
+        if (buffer_.size() >= 1 << 16) flush_();
     }
-    // What Fix all makes: every evident fix, as vorn-check --fix and an editor's fix-all make it.
-    const std::string fixed = vorn::fixedText(text);
-    return {{"words", words}, {"diagnostics", diagnostics}, {"hints", hints}, {"fixed", fixed == text ? json(nullptr) : json(fixed)}};
-}
+
+    std::string_view text_;
+    vorn::Analysis analysis_;
+    vorn::LineIndex lines_;
+    std::string& buffer_;
+    vorn::JsonWriter out_;
+    std::function<void()> flush_;
+    vorn::PositionCursor diagnosticFrom_ = cursor();
+    vorn::PositionCursor diagnosticTo_ = cursor();
+    vorn::PositionCursor edited_ = cursor();
+    vorn::PositionCursor relatedAt_ = cursor();
+};
 
 bool calledAs(const char* argv0, std::string_view name) {
     const std::string_view path = argv0 == nullptr ? "" : argv0;
@@ -102,7 +137,14 @@ int writeAnalysis() {
     const vorn::SourceText source = vorn::readSource("-");
     if (source.error != 0) return 2;
     // Bytes that are no UTF-8 become U+FFFD: JSON text must be Unicode.
-    std::cout << analysisJson(source.text()).dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+    std::string buffer;
+    const auto flush = [&buffer] {
+        std::cout << buffer;
+        buffer.clear();
+    };
+    AnalysisWriter(source.text(), buffer, flush).write();
+    buffer += '\n';
+    flush();
     std::cout.flush();
     return std::cout ? 0 : 2;
 }
