@@ -49,6 +49,19 @@ if [ -n "$deb" ] && [ -f "$root/$deb" ]; then
     [ "$output" = "$work/partial.vorn:1:7: warning: prints 5: only \`5\` of \`5abc\` is read as a number [partial-number]" ] &&
         pass || fail "the unpacked vorn-check printed: $output"
     [ -x "$work/unpacked/usr/bin/vorn-ls" ] && pass || fail "the package holds no vorn-ls"
+    # The links of its SARIF rules (as of the server's diagnostics) land on the docs it installs,
+    # each at its code's anchor.
+    "$work/unpacked/usr/bin/vorn-check" --format=sarif "$work/partial.vorn" > "$work/partial.sarif"
+    links=$(grep -o '"\(helpUri\|informationUri\)": "[^"]*"' "$work/partial.sarif" | sed 's/^[^:]*: "//; s/"$//')
+    lost=""
+    for link in $links; do
+        page=${link%%#*} anchor=${link#*#}
+        [ "$page" != "$link" ] || anchor=""
+        case $page in file:///usr/share/doc/vorn/*) ;; *) lost+=" $link"; continue ;; esac
+        [ -f "$work/unpacked${page#file://}" ] || { lost+=" $link"; continue; }
+        [ -z "$anchor" ] || grep -q "<a id=\"$anchor\"></a>" "$work/unpacked${page#file://}" || lost+=" $link"
+    done
+    [ "$(wc -w <<< "$links")" -gt 10 ] && [ -z "$lost" ] && pass || fail "links of the package's SARIF that land nowhere:${lost:- none found}"
 else
     fail "packaging/build-deb made no package: $(tail -5 "$work/build.log")"
 fi

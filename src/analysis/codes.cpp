@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "version.h"
+
 namespace vorn {
 
 namespace {
@@ -152,6 +154,10 @@ std::span<const CodeInfo> diagnosticCodes() { return std::span(codes).first(anal
 std::span<const CodeInfo> allCodes() { return codes; }
 
 const CodeInfo& infoOf(Code code) { return codes[static_cast<std::size_t>(code)]; }
+
+std::string_view documentationPage() { return VORN_DOCS_URL; }
+
+std::string documentationOf(Code code) { return std::string(documentationPage()) + "#" + std::string(nameOf(code)); }
 
 std::span<const CauseAndConsequence> causesAndConsequences() { return toldWithCause; }
 

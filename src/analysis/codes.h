@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace vorn {
@@ -54,6 +55,10 @@ std::span<const CodeInfo> allCodes();
 
 const CodeInfo& infoOf(Code code);
 inline std::string_view nameOf(Code code) { return infoOf(code).name; }
+
+// The page that explains every code, and the place on it of one code's explanation.
+std::string_view documentationPage();
+std::string documentationOf(Code code);
 
 // The code of that name, of all codes.
 std::optional<Code> codeNamed(std::string_view name);

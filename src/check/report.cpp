@@ -285,12 +285,13 @@ nlohmann::json sarifLogWithoutResults() {
     nlohmann::json rules = nlohmann::json::array();
     for (const CodeInfo& info : diagnosticCodes()) {
         rules.push_back({{"id", info.name},
+                         {"helpUri", documentationOf(info.code)},
                          {"shortDescription", {{"text", info.description}}},
                          {"defaultConfiguration", {{"level", severityWord(info.severity)}}}});
     }
     return {{"$schema", "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json"},
             {"version", "2.1.0"},
-            {"runs", {{{"tool", {{"driver", {{"name", "vorn-check"}, {"version", VORN_VERSION}, {"rules", rules}}}}},
+            {"runs", {{{"tool", {{"driver", {{"name", "vorn-check"}, {"version", VORN_VERSION}, {"informationUri", documentationPage()}, {"rules", rules}}}}},
                        {"columnKind", "utf16CodeUnits"},
                        {"results", nlohmann::json::array()}}}}};
 }

@@ -542,6 +542,7 @@ json LanguageServer::diagnosticJson(PositionCursor& cursor, const std::string& u
                               : diagnostic.severity == Severity::warning ? 2
                                                                          : 4},
                  {"code", nameOf(diagnostic.code)},
+                 {"codeDescription", {{"href", documentationOf(diagnostic.code)}}},
                  {"source", "vorn"},
                  {"message", diagnostic.message}};
     if (diagnostic.unnecessary) item["tags"] = {1};
@@ -586,6 +587,7 @@ json LanguageServer::publish(const std::string& uri) const {
         diagnostics.push_back({{"range", rangeOf(cursor, found[maxDiagnostics]->range)},
                                {"severity", 3},
                                {"code", nameOf(Code::tooMany)},
+                               {"codeDescription", {{"href", documentationOf(Code::tooMany)}}},
                                {"source", "vorn"},
                                {"message", std::to_string(more) + " more diagnostics are not shown"}});
     }
