@@ -85,11 +85,14 @@ async function openPage(fragment = '', options = {}) {
     if (options.viewport) await page.setViewport(options.viewport);
     if (options.dark) await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
     const errors = [];
+    const logged = [];
     page.on('pageerror', (error) => errors.push(String(error)));
+    page.on('console', (message) => logged.push(message.text()));
     page.on('request', (request) => requests.push(request.url()));
     await page.goto(`${origin}/${fragment}`);
     await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
     page.errors = errors;
+    page.logged = logged;
     return page;
 }
 
@@ -147,6 +150,8 @@ test('a typed program runs on Run and on Ctrl-Enter as the command line runs it'
     assert.equal(await text(page, '#output'), 'again\n');
     assert.equal(await text(page, '#status'), 'exit status 0');
     assert.deepEqual(page.errors, []);
+    // A run writes nothing to the browser's console (the WASI shim would log every call).
+    assert.deepEqual(page.logged, []);
     await page.close();
 });
 

@@ -29,7 +29,8 @@ async function runCommand(module, args, { files = [], stdin = new Uint8Array() }
         new ConsoleStdout((chunk) => stderr.push(chunk)),
         new PreopenDirectory('.', new Map(files.map(([name, bytes]) => [name, new File(bytes)]))),
     ];
-    const wasi = new WASI(args, [], fds);
+    // The shim logs every call to the console unless told not to.
+    const wasi = new WASI(args, [], fds, { debug: false });
     const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.wasiImport });
     let status = null;
     let failure = null;
