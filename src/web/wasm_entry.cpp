@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/analysis.h"
 #include "analysis/positions.h"
@@ -58,12 +59,19 @@ public:
         } else {
             out_.value(fixed);
         }
-        // After each operand the run reaches, what its print or exit does, as the server's hints.
+        // What each print or exit that the run reaches does, after its statement's end: an
+        // operand joined across lines would put it before a statement that did not make it.
         out_.key("hints").beginArray();
         vorn::PositionCursor hintAt = cursor();
+        std::size_t statement = 0;
         for (const vorn::Effect& effect : analysis_.effects) {
+            const std::vector<vorn::AnalysedStatement>& statements = analysis_.statements;
+            while (statement + 1 < statements.size() && statements[statement].firstWord + statements[statement].wordCount <= effect.word) {
+                ++statement;
+            }
+            const std::size_t end = statement < statements.size() ? statements[statement].range.end : analysis_.words[effect.word].range.end;
             out_.beginObject().key("at");
-            position(out_, hintAt, analysis_.words[effect.word].range.end);
+            position(out_, hintAt, end);
             out_.key("label").value(vorn::hintOf(effect)).endObject();
             step();
         }

@@ -278,6 +278,11 @@ test('a Fix button mends its diagnostic, and hints show what each print writes',
     // The partial number the joined word makes is told under the joined word, not on its own.
     assert.deepEqual(await page.$$eval('#diagnostics li .note', (notes) => notes.map((note) => note.textContent)),
         ['note, line 1: prints 7: only `7` of `7print` is read as a number [partial-number]']);
+    // What the joined print writes is shown after its statement's end, not inside the
+    // statement on the next line, where `print → 7 8;` would read as if `print 8` wrote it.
+    await page.waitForFunction(() => document.querySelectorAll('.vorn-hint').length === 2);
+    assert.deepEqual(await page.$$eval('.vorn-hint', (hints) => hints.map((hint) => hint.closest('.cm-line').textContent)),
+        ['print 8;\u2192 7', 'exit 300;\u2192 status 44']);
     await page.click('#diagnostics button.fix');
     const text = () => page.evaluate(() => window.vornPlayground.view.state.doc.toString());
     assert.equal(await text(), 'print 7;\nprint 8;\nexit 300;');
