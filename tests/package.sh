@@ -20,7 +20,8 @@ for file in bin/vorn bin/vorn-check bin/vorn-ls share/man/man1/vorn.1.gz share/m
             share/doc/vorn/examples/hello.vorn share/vim/vimfiles/syntax/vorn.vim share/vim/vimfiles/ftdetect/vorn.vim \
             share/vim/vimfiles/compiler/vorn.vim share/doc/vorn/editors/neovim/vorn.lua \
             share/vim/vimfiles/ale_linters/vorn/vorn_ls.vim share/vim/vimfiles/ale_linters/vorn/vorn_check.vim \
-            share/emacs/site-lisp/vorn-mode.el; do
+            share/emacs/site-lisp/vorn-mode.el share/bash-completion/completions/vorn \
+            share/bash-completion/completions/vorn-check share/zsh/vendor-completions/_vorn; do
     [ -e "$work/prefix/$file" ] && pass || fail "cmake --install did not put $file"
 done
 # The benchmark pages stay in the source tree.

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Shell completion as installed: the bash file answers complete -p and completes each kind of
+# word (options, --format, --color, the codes of --disable and --explain, .vorn files), and a
+# completion typed in a terminal under tmux gives it, in bash through bash-completion's own
+# loader and in zsh through compinit.
+#
+#   completion.sh BUILD_DIR
+build=$1
+source "$(dirname "$0")/checks.sh"
+cmake --install "$build" --prefix "$work/prefix" > /dev/null
+completions=$work/prefix/share/bash-completion/completions
+mkdir -p "$work/programs/sub" "$work/programs/.hidden"
+touch "$work/programs/one.vorn" "$work/programs/two.vorn" "$work/programs/notes.txt"
+
+# complete LINE: the candidates that the bash file gives for LINE (the cursor at its end), one
+# a line, sorted, as bash splits the line into words.
+complete_line() {
+    PATH=$work/prefix/bin:$PATH bash --norc --noprofile -c '
+        source "$1/vorn-check"
+        line=$2
+        read -ra COMP_WORDS <<< "$line"
+        [[ $line == *" " ]] && COMP_WORDS+=("")
+        # bash breaks words at = as well as at blanks
+        words=()
+        for word in "${COMP_WORDS[@]}"; do
+            if [[ $word == --*=* ]]; then words+=("${word%%=*}" "=" ); [ -n "${word#*=}" ] && words+=("${word#*=}")
+            else words+=("$word"); fi
+        done
+        COMP_WORDS=("${words[@]}") COMP_CWORD=$((${#words[@]} - 1)) COMP_LINE=$line COMP_POINT=${#line}
+        [[ $line == *= ]] && COMP_WORDS+=("") && COMP_CWORD=$((COMP_CWORD + 1)) && COMP_WORDS[COMP_CWORD-1]="="
+        cd "$3"
+        $(complete -p "${COMP_WORDS[0]}" | sed -E "s/.*-F ([^ ]+).*/\1/")
+        printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$completions" "$1" "$work/programs"
+}
+
+registered=$(bash --norc --noprofile -c 'source "$1/vorn"; complete -p vorn vorn-check' _ "$completions")
+[ "$registered" = "complete -F _vorn vorn
+complete -F _vorn_check vorn-check" ] && pass || fail "complete -p: $registered"
+
+codes=$("$work/prefix/bin/vorn-check" --list-codes | cut -d' ' -f1 | sort | tr '\n' ' ')
+# line | the candidates, a blank between them (what bash replaces: after the =, the whole word)
+while IFS='|' read -r line wanted; do
+    got=$(complete_line "$line" | tr '\n' ' ')
+    [ "$got" = "$wanted" ] && pass || fail "completing '$line': got '$got', wanted '$wanted'"
+done <<CASES
+vorn --d|--debug 
+vorn -|- -- --debug --help --version -e -i 
+vorn-check --f|--fix --format= 
+vorn-check --format=|gcc json sarif text 
+vorn-check --format=s|sarif 
+vorn-check --format s|sarif 
+vorn-check --color=a|always auto 
+vorn-check --explain=joi|joined-words 
+vorn-check --disable=missing-value,par|missing-value,partial-number 
+vorn-check --disable=|$codes
+vorn-check |one.vorn sub two.vorn 
+vorn |one.vorn sub two.vorn 
+CASES
+
+# A completion typed at a prompt: TYPED, then Tab, and the line the shell shows after it.
+socket=$work/tmux.sock
+typed() {
+    local shell=$1 setup=$2 typed=$3 wanted=$4
+    tmux -S "$socket" new-session -d -s typed -x 200 -y 20 -c "$work/programs" \
+        "env -i HOME=$work TERM=xterm PATH=$work/prefix/bin:/usr/bin:/bin XDG_DATA_DIRS=$work/prefix/share:/usr/share $shell"
+    sleep 0.5
+    tmux -S "$socket" send-keys -t typed "$setup" Enter
+    sleep 0.5
+    tmux -S "$socket" send-keys -t typed "clear" Enter
+    sleep 0.3
+    tmux -S "$socket" send-keys -t typed "$typed" Tab
+    local shown=""
+    for _ in $(seq 30); do
+        sleep 0.2
+        shown=$(tmux -S "$socket" capture-pane -p -t typed | grep -F -- "$wanted")
+        [ -n "$shown" ] && break
+    done
+    tmux -S "$socket" kill-session -t typed 2> /dev/null
+    [ -n "$shown" ] && pass || fail "$shell: '$typed' and Tab did not give '$wanted'"
+}
+typed "bash --norc --noprofile" "PS1='$ '; source /usr/share/bash-completion/bash_completion" \
+    "vorn-check --disable=missing-value,unre" "vorn-check --disable=missing-value,unreachable"
+typed "bash --norc --noprofile" "PS1='$ '; source /usr/share/bash-completion/bash_completion" "vorn o" "vorn one.vorn"
+typed "zsh -f" "PS1='%% '; fpath=($work/prefix/share/zsh/vendor-completions \$fpath); autoload -Uz compinit; compinit -u -d $work/zcompdump" \
+    "vorn-check --format=sa" "vorn-check --format=sarif"
+typed "zsh -f" "PS1='%% '; fpath=($work/prefix/share/zsh/vendor-completions \$fpath); autoload -Uz compinit; compinit -u -d $work/zcompdump" \
+    "vorn-check --explain=joi" "vorn-check --explain=joined-words"
+tmux -S "$socket" kill-server 2> /dev/null
+finish
