@@ -1,4 +1,4 @@
-;;; emacs_client.el --- Emacs with eglot as a real client of vorn-ls, run by tests/emacs_eglot.sh  -*- lexical-binding: t; -*-
+;;; emacs_client.el --- Emacs with eglot as a real client of the installed vorn-ls, run by tests/emacs_eglot.sh  -*- lexical-binding: t; -*-
 ;; Opens $VORN_FILE (CRLF line ends: Emacs reads it in its DOS mode and shows LF), waits for
 ;; the server's diagnostics, asks for a hover, shuts the server down, and checks the mode's
 ;; colours; writes what it saw to $VORN_RESULT.
@@ -6,8 +6,10 @@
 (setq package-directory-list (list "/usr/share/emacs/site-lisp/elpa"))
 (package-initialize)
 (require 'eglot)
-(load (getenv "VORN_MODE"))
-(setq eglot-server-programs (list (list 'vorn-mode (getenv "VORN_LS"))))
+;; As Debian's Emacs starts: the site-wide Lisp folder on the load path, each file of
+;; site-start.d loaded.
+(push (getenv "VORN_SITE_LISP") load-path)
+(load (getenv "VORN_START_UP") nil t)
 ;; The file stands in a folder of no project: the folder serves as one.
 (setq project-find-functions (list (lambda (dir) (cons 'transient dir))))
 

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Emacs (Debian's emacs-nox, with elpa-eglot), in batch mode, as a real client of vorn-ls through
-# editors/emacs/vorn-mode.el: a CRLF file, which Emacs shows with LF line ends, gets the server's
-# diagnostics and its warning of the hidden line ends, a hover, and a clean shutdown.
+# Emacs (Debian's emacs-nox, with elpa-eglot), in batch mode, as a user meets it once the
+# package is installed, with an empty init file: the package's start-up file (which Debian's
+# Emacs loads from /etc/emacs/site-start.d) opens a CRLF file in vorn-mode, and eglot starts the
+# package's vorn-ls for it, which Emacs shows with LF line ends: the server's diagnostics and
+# its warning of the hidden line ends, a hover, and a clean shutdown.
 #
-#   emacs_eglot.sh VORN_LS
-server=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+#   emacs_eglot.sh ROOT    (the package's files under ROOT: ROOT/usr/bin/vorn-ls, ROOT/etc/...)
+root=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/checks.sh"
 printf 'print 0x1f;\r\nprint 5abc;\r\nexit 2.5;\r\n' > "$work/demo.vorn"
-VORN_MODE=$here/../editors/emacs/vorn-mode.el VORN_LS=$server VORN_FILE=$work/demo.vorn VORN_RESULT=$work/result \
-    HOME=$work timeout 60 emacs --batch -Q -l "$here/emacs_client.el" > "$work/emacs.log" 2>&1
+VORN_START_UP=$root/etc/emacs/site-start.d/50vorn-mode.el VORN_SITE_LISP=$root/usr/share/emacs/site-lisp \
+    VORN_FILE=$work/demo.vorn VORN_RESULT=$work/result HOME=$work PATH=$root/usr/bin:$PATH \
+    timeout 60 emacs --batch -l "$here/emacs_client.el" > "$work/emacs.log" 2>&1
 status=$?
 [ "$status" = 0 ] && pass || fail "emacs ended with status $status: $(tail -5 "$work/emacs.log")"
 result() { cat "$work/result" 2> /dev/null; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed tool and the Debian package: the manual pages render without a warning,
 # `cmake --install` lays out bin/, the compressed manuals and the docs, and the package that
-# packaging/build-deb makes passes lintian and unpacks to tools that run.
+# packaging/build-deb makes passes lintian and unpacks to tools that run and to editor files
+# that Neovim, Vim with ALE and Emacs with eglot use with only what the docs say.
 #
 #   package.sh BUILD_DIR
 build=$1
@@ -18,7 +19,8 @@ for file in bin/vorn bin/vorn-check bin/vorn-ls share/man/man1/vorn.1.gz share/m
             share/man/man1/vorn-ls.1.gz share/doc/vorn/README.md share/doc/vorn/LICENSE share/doc/vorn/copyright \
             share/doc/vorn/changelog.gz share/doc/vorn/docs/language.md share/doc/vorn/docs/tools.md \
             share/doc/vorn/examples/hello.vorn share/vim/vimfiles/syntax/vorn.vim share/vim/vimfiles/ftdetect/vorn.vim \
-            share/vim/vimfiles/compiler/vorn.vim share/doc/vorn/editors/neovim/vorn.lua \
+            share/vim/vimfiles/compiler/vorn.vim share/nvim/site/lua/vorn.lua share/nvim/site/syntax/vorn.vim \
+            share/nvim/site/ftdetect/vorn.vim etc/emacs/site-start.d/50vorn-mode.el \
             share/vim/vimfiles/ale_linters/vorn/vorn_ls.vim share/vim/vimfiles/ale_linters/vorn/vorn_check.vim \
             share/emacs/site-lisp/vorn-mode.el share/bash-completion/completions/vorn \
             share/bash-completion/completions/vorn-check share/zsh/vendor-completions/_vorn; do
@@ -30,8 +32,30 @@ for file in share/doc/vorn/docs/performance.md share/doc/vorn/docs/shapes.svg; d
 done
 # Every link of the installed README that points into the docs it ships finds its file.
 for link in $(grep -o '](docs/[^)]*)' "$work/prefix/share/doc/vorn/README.md" | sed 's/^](//; s/)$//' | grep -v 'performance.md'); do
-    [ -e "$work/prefix/share/doc/vorn/$link" ] && pass || fail "the installed README links to $link, which is missing"
+    [ -e "$work/prefix/share/doc/vorn/${link%%#*}" ] && pass || fail "the installed README links to $link, which is missing"
 done
+
+# editor NAME SCRIPT NEEDS...: runs an editor's test over the unpacked package, its counts added
+# to these; skipped, and said so, where a command or a folder it needs is missing.
+editor() {
+    local name=$1 script=$2 need
+    shift 2
+    for need in "$@"; do
+        if ! command -v "$need" > /dev/null && [ ! -e "$need" ]; then
+            echo "skipped: $name ($need is missing; tests/run installs it)"
+            return
+        fi
+    done
+    local output counts
+    output=$(bash "$root/tests/$script" "$work/unpacked" 2>&1)
+    grep '^FAIL' <<< "$output"
+    counts=$(sed -nE 's/^([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' <<< "$output" | tail -1)
+    if [ -z "$counts" ]; then
+        fail "$name: $(tail -3 <<< "$output")"
+        return
+    fi
+    passed=$((passed + ${counts% *})) failed=$((failed + ${counts#* }))
+}
 
 deb=$("$root/packaging/build-deb" 2> "$work/build.log" | tail -n 1)
 if [ -n "$deb" ] && [ -f "$root/$deb" ]; then
@@ -63,6 +87,10 @@ if [ -n "$deb" ] && [ -f "$root/$deb" ]; then
         [ -z "$anchor" ] || grep -q "<a id=\"$anchor\"></a>" "$work/unpacked${page#file://}" || lost+=" $link"
     done
     [ "$(wc -w <<< "$links")" -gt 10 ] && [ -z "$lost" ] && pass || fail "links of the package's SARIF that land nowhere:${lost:- none found}"
+    # Each editor as a user meets it with the package installed and only what the docs say.
+    editor Neovim nvim_installed.sh nvim
+    editor "Vim with ALE" vim_ale.sh tmux /usr/share/vim/vimfiles/pack/dist-bundle/opt/ale
+    editor "Emacs with eglot" emacs_eglot.sh emacs /usr/share/emacs/site-lisp/elpa/eglot-1.9
 else
     fail "packaging/build-deb made no package: $(tail -5 "$work/build.log")"
 fi

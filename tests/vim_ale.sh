@@ -1,55 +1,54 @@
 #!/usr/bin/env bash
-# Vim with Debian's vim-ale, under tmux, as a user meets it: opening a program fills the
-# location list, once from vorn-check as a command and once from vorn-ls over LSP, through
-# the linters in editors/vim/ale_linters/.
+# Vim with Debian's vim-ale, under tmux, as a user meets it once the package is installed, with
+# the vimrc the docs give (packadd! ale, filetype plugin on, syntax on): the server is the one
+# linter by default, each finding listed once; vorn_check when chosen; and vorn_check as the
+# fallback where vorn-ls is not on PATH.
 #
-#   vim_ale.sh VORN_CHECK VORN_LS
-checker=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-server=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+#   vim_ale.sh ROOT    (the package's files under ROOT: ROOT/usr/bin, ROOT/usr/share/vim/...)
+root=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/checks.sh"
 socket=$work/tmux.sock
 printf 'print 0x1f;\nprint 5abc;\nexit 2.5;\nx;\n' > "$work/demo.vorn"
+mkdir -p "$work/checker-only"
+ln -s "$root/usr/bin/vorn-check" "$work/checker-only/vorn-check"
 
-# run LINTER: opens the file in Vim with only that linter, and writes the location list.
+# run NAME PATH [VIMRC LINE]: opens the file in Vim with the docs' vimrc (and the line), once
+# ALE has no linter left running writes its list: "line:column type linter code".
 run() {
-    local linter=$1
-    rm -f "$work/$linter.out"
-    cat > "$work/$linter.vim" <<VIM
-set nocompatible
-filetype off
-let &runtimepath = '$here/../editors/vim,' . &runtimepath
-packadd ale
-filetype plugin on
-syntax on
-let g:ale_linters = {'vorn': ['$linter']}
-let g:ale_vorn_vorn_check_executable = '$checker'
-let g:ale_vorn_vorn_ls_executable = '$server'
+    local name=$1 path=$2 extra=${3:-}
+    rm -f "$work/$name.out"
+    printf 'packadd! ale\nfiletype plugin on\nsyntax on\n%s\n' "$extra" > "$work/vimrc"
+    cat > "$work/report.vim" <<VIM
 let g:ale_lint_on_enter = 1
-let g:ale_set_loclist = 1
 function! Report(timer) abort
-    if len(getloclist(0)) >= 3
-        call writefile(map(getloclist(0), 'v:val.lnum . ":" . v:val.col . " " . v:val.type . " " . v:val.text'), '$work/$linter.out')
+    let l:found = ale#engine#GetLoclist(bufnr(''))
+    if len(l:found) >= 3 && !ale#engine#IsCheckingBuffer(bufnr(''))
+        call writefile(map(copy(l:found), 'v:val.lnum . ":" . v:val.col . " " . v:val.type . " " . v:val.linter_name . " " . get(v:val, "code", "")'), '$work/$name.out')
         qall!
     endif
 endfunction
-call timer_start(100, 'Report', {'repeat': -1})
+call timer_start(500, 'Report', {'repeat': -1})
 VIM
-    tmux -S "$socket" new-session -d -s "$linter" -x 120 -y 40 "HOME=$work vim -N -u $work/$linter.vim -i NONE $work/demo.vorn"
-    for _ in $(seq 150); do [ -s "$work/$linter.out" ] && break; sleep 0.1; done
-    tmux -S "$socket" kill-session -t "$linter" 2> /dev/null
+    # Debian's Vim reads /usr/share/vim/vimfiles; here the package's copy of it stands first.
+    tmux -S "$socket" new-session -d -s "$name" -x 120 -y 40 \
+        "HOME=$work PATH=$path vim -N -u $work/vimrc -i NONE --cmd 'set rtp^=$root/usr/share/vim/vimfiles' \
+         -c 'source $work/report.vim' $work/demo.vorn"
+    for _ in $(seq 150); do [ -s "$work/$name.out" ] && break; sleep 0.1; done
+    tmux -S "$socket" kill-session -t "$name" 2> /dev/null
 }
+got() { sort "$work/$1.out" 2> /dev/null | tr '\n' '|'; }
 
-run vorn_check
-grep -qx '2:7 W partial-number: prints 5: only `5` of `5abc` is read as a number' "$work/vorn_check.out" && pass \
-    || fail "vorn_check: no partial-number: $(cat "$work/vorn_check.out" 2>&1)"
-grep -q '^3:6 E unsupported-value: exit needs an integer' "$work/vorn_check.out" && pass || fail "vorn_check: no error: $(cat "$work/vorn_check.out" 2>&1)"
-grep -q '^4:1 I no-effect: `x` has no effect' "$work/vorn_check.out" && pass || fail "vorn_check: no note: $(cat "$work/vorn_check.out" 2>&1)"
-
-run vorn_ls
-grep -q '^2:7 W .*prints 5: only `5` of `5abc` is read as a number' "$work/vorn_ls.out" && pass \
-    || fail "vorn_ls: no partial-number: $(cat "$work/vorn_ls.out" 2>&1)"
-grep -q '^3:6 E .*exit needs an integer' "$work/vorn_ls.out" && pass || fail "vorn_ls: no error: $(cat "$work/vorn_ls.out" 2>&1)"
+run default "$root/usr/bin:/usr/bin:/bin"
+# (ALE shows every finding of a server that is no error as a warning, notes too.)
+[ "$(got default)" = "2:7 W vorn_ls partial-number|3:6 E vorn_ls unsupported-value|4:1 W vorn_ls no-effect|" ] && pass \
+    || fail "by default: not the server's findings, each once: $(got default)"
+run chosen "$root/usr/bin:/usr/bin:/bin" "let g:ale_linters = {'vorn': ['vorn_check']}"
+[ "$(got chosen)" = "2:7 W vorn_check partial-number|3:6 E vorn_check unsupported-value|4:1 I vorn_check no-effect|" ] && pass \
+    || fail "vorn_check chosen: $(got chosen)"
+run fallback "$work/checker-only:/usr/bin:/bin"
+[ "$(got fallback)" = "2:7 W vorn_check partial-number|3:6 E vorn_check unsupported-value|4:1 I vorn_check no-effect|" ] && pass \
+    || fail "vorn_check without vorn-ls: $(got fallback)"
 
 tmux -S "$socket" kill-server 2> /dev/null
 finish
