@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # vorn-check --format=sarif against Microsoft's SARIF validator (its npm package, pinned in
 # tests/sarif/package-lock.json): the log of the checker's golden files, fixes included, must
-# have no error.
+# have no error and no warning (the validator warns, for one, of a tool without its informationUri).
 #
 #   sarif_validate.sh VORN_CHECK
 checker=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -20,11 +20,11 @@ python3 -c "import json,sys; log=json.load(open(sys.argv[1])); sys.exit(0 if log
     "$work/vorn.sarif" && pass || fail "the log holds no results with fixes"
 DOTNET_CLI_TELEMETRY_OPTOUT=1 "$validator" validate "$work/vorn.sarif" --output "$work/validation.sarif" > "$work/validator.log" 2>&1
 status=$?
-errors=$(python3 -c "import json,sys; log=json.load(open(sys.argv[1])); print(sum(1 for run in log['runs'] for r in run.get('results', []) if r.get('level', 'warning') == 'error'))" \
+errors=$(python3 -c "import json,sys; log=json.load(open(sys.argv[1])); print(sum(1 for run in log['runs'] for r in run.get('results', []) if r.get('level', 'warning') in ('error', 'warning')))" \
     "$work/validation.sarif" 2> /dev/null || echo unreadable)
 if [ "$status" = 0 ] && [ "$errors" = 0 ]; then
     pass
 else
-    fail "the validator found $errors errors (status $status): $(tail -20 "$work/validator.log")"
+    fail "the validator found $errors errors and warnings (status $status): $(tail -20 "$work/validator.log")"
 fi
 finish
