@@ -161,7 +161,9 @@ invalid = [
     ("a boolean id", b'{"jsonrpc":"2.0","id":true,"method":"shutdown"}', -32600, None),
     ("a fractional id", b'{"jsonrpc":"2.0","id":1.5,"method":"shutdown"}', -32600, None),
     ("an id past every integer", b'{"jsonrpc":"2.0","id":18446744073709551616,"method":"shutdown"}', -32600, None),
-    ("a method that is no string", b'{"id":9,"method":5}', -32600, 9),
+    ("a method that is no string", b'{"jsonrpc":"2.0","id":9,"method":5}', -32600, 9),
+    ("no jsonrpc member", b'{"id":13,"method":"textDocument/hover","params":{}}', -32600, 13),
+    ("JSON-RPC 1.0", b'{"jsonrpc":"1.0","id":14,"method":"shutdown"}', -32600, 14),
     ("hover with empty params", b'{"jsonrpc":"2.0","id":10,"method":"textDocument/hover","params":{}}', -32602, 10),
     ("an id nested deep", b'{"jsonrpc":"2.0","id":' + b"[" * 200000 + b"]" * 200000 + b',"method":"shutdown"}',
      -32600, None),
@@ -201,6 +203,8 @@ notifications = [
      ["window/logMessage"]),
     ("no changes", json.dumps({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
         "textDocument": {"uri": URI, "version": 2}, "contentChanges": []}}).encode(), []),
+    ("a notification of no JSON-RPC 2.0", json.dumps({"method": "textDocument/didChange", "params": {
+        "textDocument": {"uri": URI, "version": 2}, "contentChanges": [{"text": "x"}]}}).encode(), ["window/logMessage"]),
 ]
 for name, body, wanted in notifications:
     session.send(body)

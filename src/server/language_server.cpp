@@ -275,6 +275,12 @@ std::vector<Outgoing> LanguageServer::dispatch(const json& message, bool tooDeep
     if (methodField == message.end() || !methodField->is_string()) {
         return {errorResponse(id, ErrorCode::invalidRequest, "not a request or a notification")};
     }
+    const auto version = message.find("jsonrpc");
+    if (version == message.end() || *version != "2.0") {
+        const std::string why = "it is not JSON-RPC 2.0 (\"jsonrpc\": \"2.0\" is missing)";
+        if (!isRequest) return {logWarning(methodField->get_ref<const std::string&>() + " is ignored: " + why)};
+        return {errorResponse(id, ErrorCode::invalidRequest, why)};
+    }
     const std::string& method = methodField->get_ref<const std::string&>();
     const auto paramsField = message.find("params");
     const json& params = paramsField == message.end() ? noParams : *paramsField;
