@@ -3,6 +3,7 @@
 #include "console.h"
 
 #if VORN_WRITE_BEHIND
+#include "platform/write_all.h"
 #include "platform/write_behind.h"
 #endif
 
@@ -47,15 +48,7 @@ ssize_t writeSome(std::string_view bytes) {
 }
 
 bool writeToStandardOutput(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = writeSome(bytes);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return writeAll(bytes, [](std::string_view rest, std::size_t) { return writeSome(rest); });
 }
 
 [[noreturn]] void exitProcess(int status) {

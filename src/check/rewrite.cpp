@@ -1,6 +1,8 @@
 // Fixing a file in place, with a backup beside it while the new text is written.
 #include "check/rewrite.h"
 
+#include "platform/write_all.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -18,17 +20,9 @@ namespace {
 std::string reasonOf(int error) { return std::strerror(error); }
 
 bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-        offset += written;
-    }
-    return true;
+    return writeAll(bytes, [fd, offset](std::string_view rest, std::size_t done) {
+        return ::pwrite(fd, rest.data(), rest.size(), offset + static_cast<off_t>(done));
+    });
 }
 
 // `bytes` made the whole content of `fd`, and on the disk.

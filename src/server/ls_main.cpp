@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "analysis/visible.h"
+#include "platform/write_all.h"
 #include "server/language_server.h"
 #include "server/message_reader.h"
 #include "version.h"
@@ -23,15 +24,8 @@ std::size_t readInput(char* buffer, std::size_t size) {
     }
 }
 
-bool writeAll(const std::string& bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + at, bytes.size() - at);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        at += static_cast<std::size_t>(written);
-    }
-    return true;
+bool writeAll(std::string_view bytes) {
+    return vorn::writeAll(bytes, [](std::string_view rest, std::size_t) { return ::write(STDOUT_FILENO, rest.data(), rest.size()); });
 }
 
 void complain(const std::string& what) { std::fprintf(stderr, "vorn-ls: %s\n", what.c_str()); }
