@@ -31,9 +31,17 @@ struct Editor {
     std::string historyPath;
     std::string pending;  // bytes read from the terminal that no character has taken yet
     locale_t displayLocale = static_cast<locale_t>(nullptr);  // the user's, for libedit's display alone
+    bool saved = false;
+
+    // Writes the history to its file, once: at the session's close, or else at the end.
+    void saveHistory() {
+        if (saved || history == nullptr || historyPath.empty()) return;
+        saved = true;
+        ::history(history, &event, H_SAVE, historyPath.c_str());
+    }
 
     ~Editor() {
-        if (history != nullptr && !historyPath.empty()) ::history(history, &event, H_SAVE, historyPath.c_str());
+        saveHistory();
         if (line != nullptr) el_end(line);
         if (history != nullptr) history_end(history);
         if (displayLocale != static_cast<locale_t>(nullptr)) freelocale(displayLocale);
@@ -155,6 +163,8 @@ SessionInput terminalInput() {
     const LocaleInUse setUp(editor->displayLocale);
     editor->line = el_init("vorn", stdin, stdout, stderr);
     editor->history = history_init();
+    // Without its editor (no memory, or no terminal it knows), the session still reads lines.
+    if (editor->line == nullptr || editor->history == nullptr) return plainInput();
     ::history(editor->history, &editor->event, H_SETSIZE, 1000);
     ::history(editor->history, &editor->event, H_SETUNIQUE, 1);
     editor->historyPath = historyFile();
@@ -205,9 +215,7 @@ SessionInput terminalInput() {
         consoleWrite(text);
         consoleFlush();
     };
-    input.close = [editor] {
-        if (!editor->historyPath.empty()) ::history(editor->history, &editor->event, H_SAVE, editor->historyPath.c_str());
-    };
+    input.close = [editor] { editor->saveHistory(); };
     return input;
 }
 
