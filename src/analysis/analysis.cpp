@@ -110,7 +110,7 @@ private:
         switch (step.role) {
             case WordRole::operand:
                 closeInertRun(index);
-                if (takeOperand(step.statement, index, bytes, classifyWord(bytes))) {
+                if (takeOperandAt(step.statement, index, bytes, classifyWord(bytes))) {
                     ended_ = true;
                     analysis_.reachableEnd = range.end;
                 }
@@ -149,7 +149,7 @@ private:
 
     // The operand at `index` of a pending print or exit, taken by the rule the run follows;
     // answers whether the run ends there.
-    bool takeOperand(keywords statement, std::size_t index, std::string_view bytes, const TokenView& token) {
+    bool takeOperandAt(keywords statement, std::size_t index, std::string_view bytes, const TokenView& token) {
         const ByteRange range = analysis_.words[index].range;
         const Finding::Recipe recipe = statement == PRINT ? Finding::Recipe::operandOfPrint : Finding::Recipe::operandOfExit;
         const auto note = [&](Code code, Severity severity) {

@@ -50,6 +50,10 @@ LinePosition positionOf(const json& position) {
     return {uintegerOf(position.at("line"), "line"), uintegerOf(position.at("character"), "character")};
 }
 
+// A request's position is checked before its document is looked for: a bad one is an invalid
+// parameter (-32602) whether the document is open or not.
+void checkPosition(const json& params) { static_cast<void>(positionOf(params.at("position"))); }
+
 bool isValidId(const json& id) { return id.is_string() || id.is_number_integer(); }
 
 json response(const json& id, json result) { return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}; }
@@ -612,7 +616,7 @@ std::optional<std::size_t> LanguageServer::offsetOf(const Document& document, co
 }
 
 json LanguageServer::hover(const json& params) const {
-    positionOf(params.at("position"));
+    checkPosition(params);
     const Document* document = find(params);
     if (document == nullptr) return nullptr;
     const std::optional<std::size_t> offset = offsetOf(*document, params.at("position"));
@@ -702,7 +706,7 @@ json LanguageServer::documentSymbols(const json& params) const {
 // The keywords, except where the cursor stands inside a literal, which they would only extend.
 json LanguageServer::completion(const json& params) const {
     json items = json::array();
-    positionOf(params.at("position"));
+    checkPosition(params);
     if (const Document* document = find(params)) {
         const std::optional<std::size_t> offset = offsetOf(*document, params.at("position"));
         if (!offset) return items;

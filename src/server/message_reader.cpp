@@ -48,7 +48,8 @@ bool MessageReader::readLine(std::string& line) {
         }
         line.append(buffer_, at_, std::string::npos);
         at_ = buffer_.size();
-        // A header line is short: a flood without a line end is no header.
+        // A header line is short: a flood without a line end is handed back in pieces of
+        // about 4 KiB, each read as a line of its own, so that the reader never holds it whole.
         if (line.size() > 4096) return true;
         if (!fill()) return false;
     }
