@@ -148,9 +148,19 @@ public:
         // looked at more closely, and most batches hold neither.
         if (!machine_.waiting() && !batch.mayHoldStatementWord) return;
         const bool canReadAhead = batch.canReadAhead;
-        batch.forEach([this, canReadAhead](const SplitEvent& event) {
+        if (const SplitEvent* leading = batch.leading()) {
+            if (machine_.waiting() || isStatementWord(*leading, canReadAhead)) takeEffect(*leading);
+        }
+        // Between effects the walk leaps to the next word that may be a print or an exit.
+        for (SplitBatch::Walk walk = batch.blockEvents(); !walk.done();) {
+            if (!machine_.waiting()) {
+                const std::uint64_t ahead = walk.bits & batch.statementCandidates;
+                if (ahead == 0) break;
+                walk.bits &= ~((ahead & (0 - ahead)) - 1);
+            }
+            const SplitEvent event = walk.next();
             if (machine_.waiting() || isStatementWord(event, canReadAhead)) takeEffect(event);
-        });
+        }
     }
     void endText() {
         if (statementOpen_ && (detail_ == TokenDetail::every || machine_.waiting())) add(TokenView{});

@@ -120,6 +120,9 @@ public:
     bool canReadAhead = false;
     // False when no word of the batch can be "print" or "exit": none begins with p or e.
     bool mayHoldStatementWord = true;
+    // The events of the block (bits as in `starts`) that may be "print" or "exit": words that
+    // begin with p or e. All of them where the splitter does not tell.
+    std::uint64_t statementCandidates = ~std::uint64_t{0};
 
 private:
     const char* text_ = nullptr;
@@ -314,6 +317,7 @@ private:
             SplitBatch batch = SplitBatch::ofBlock(text_.data(), pos, starts, block.wordBytes, block.marks, leading);
             batch.canReadAhead = text_.size() - pos >= blockSize + SplitBatch::readAhead;
             batch.mayHoldStatementWord = mayHoldStatementWord;
+            batch.statementCandidates = starts & wordStarts & block.statementInitials;
             sink_.take(batch);
         }
         if (cutWord != noWord) return readCutWord(cutWord);

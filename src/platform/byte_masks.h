@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,10 +30,18 @@ struct ByteMasks {
     std::uint64_t semicolon = 0;
     std::uint64_t punctuation = 0;  // , { } ( )
     std::uint64_t blank = 0;
-    std::uint64_t statementInitial = 0;  // p and e, which begin "print" and "exit"
+    // Bytes that may begin "print" or "exit": a p before an r, an e before an x, and a p or an
+    // e in the block's last byte, whose next byte is the next block's.
+    std::uint64_t statementInitial = 0;
 };
 
 constexpr std::size_t blockSize = 64;
+
+// The bytes that may begin "print" or "exit", from where p, r, e and x stand.
+constexpr std::uint64_t statementInitials(std::uint64_t p, std::uint64_t r, std::uint64_t e, std::uint64_t x) {
+    constexpr std::uint64_t last = std::uint64_t{1} << 63;
+    return (p & (r >> 1 | last)) | (e & (x >> 1 | last));
+}
 
 // The masks of 64 bytes the plain way: the reference the vector version must match, and the
 // version for targets without one.
@@ -47,10 +56,15 @@ inline ByteMasks findBytesPlainly(const char* block) {
             case ';': masks.semicolon |= bit; break;
             case ',': case '{': case '}': case '(': case ')': masks.punctuation |= bit; break;
             case ' ': masks.blank |= bit; break;
-            case 'p': case 'e': masks.statementInitial |= bit; break;
             default: break;
         }
     }
+    std::uint64_t initials[4] = {};  // p, r, e, x
+    for (std::size_t i = 0; i < blockSize; ++i) {
+        const std::size_t which = std::string_view("prex").find(block[i]);
+        if (which != std::string_view::npos) initials[which] |= std::uint64_t{1} << i;
+    }
+    masks.statementInitial = statementInitials(initials[0], initials[1], initials[2], initials[3]);
     return masks;
 }
 
@@ -97,11 +111,8 @@ inline ByteMasks findBytes(const char* block) {
     masks.lineFeed = detail::maskOf(lanes, equals('\n'));
     masks.semicolon = detail::maskOf(lanes, equals(';'));
     masks.blank = detail::maskOf(lanes, equals(' '));
-    const __m128i p = _mm_set1_epi8('p');
-    const __m128i e = _mm_set1_epi8('e');
-    masks.statementInitial = detail::maskOf(lanes, [&](__m128i bytes) {
-        return _mm_or_si128(_mm_cmpeq_epi8(bytes, p), _mm_cmpeq_epi8(bytes, e));
-    });
+    masks.statementInitial = statementInitials(detail::maskOf(lanes, equals('p')), detail::maskOf(lanes, equals('r')),
+                                               detail::maskOf(lanes, equals('e')), detail::maskOf(lanes, equals('x')));
     masks.punctuation = detail::maskOf(lanes, [&](__m128i bytes) {
         const __m128i parentheses = _mm_cmpeq_epi8(_mm_or_si128(bytes, one), parenthesis);
         const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(bytes, openBrace), _mm_cmpeq_epi8(bytes, closeBrace));
@@ -174,7 +185,8 @@ VORN_AVX2_TARGET inline ByteMasks findBytesAvx2(const char* block) {
     masks.semicolon = detail::equalBits(low, high, ';');
     masks.blank = detail::equalBits(low, high, ' ');
     masks.punctuation = detail::bitsOf(detail::punctuationOf(low), detail::punctuationOf(high));
-    masks.statementInitial = detail::equalBits(low, high, 'p') | detail::equalBits(low, high, 'e');
+    masks.statementInitial = statementInitials(detail::equalBits(low, high, 'p'), detail::equalBits(low, high, 'r'),
+                                               detail::equalBits(low, high, 'e'), detail::equalBits(low, high, 'x'));
     return masks;
 }
 

@@ -34,7 +34,7 @@ void expectSameMasks(const ByteMasks& got, const ByteMasks& want) {
 TEST(ByteMasks, VectorMasksMatchThePlainOnes) {
     // Every byte the splitter cares about, and the bytes one bit away from them.
     using namespace std::string_literals;  // the alphabet holds a NUL
-    const std::string alphabet = "pe\"\\\n; ,{}()\x22\x5c\x0a\x3b\x20'*+-./:<|~[]!#\x0b\r\t\x00\xa2\xbb\xfd\xff" "abz09"s;
+    const std::string alphabet = "perx\"\\\n; ,{}()\x22\x5c\x0a\x3b\x20'*+-./:<|~[]!#\x0b\r\t\x00\xa2\xbb\xfd\xff" "abz09"s;
     std::mt19937 random(5);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     for (int round = 0; round < 20000; ++round) {
