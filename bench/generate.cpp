@@ -2,7 +2,9 @@
 //
 //   generate hello DIR               hello.vorn and the same program for each peer
 //   generate print DIR [LINES]       print.vorn, its peers, and print.out (the output itself)
-//   generate front FILE [BYTES]      statements that print nothing, of every kind of word
+//   generate front FILE [BYTES]      statements that print nothing, of every kind of word, print
+//                                    and exit among them
+//   generate front-plain FILE [BYTES]  the same without print, exit or other words of p or e
 //   generate SHAPE FILE SIZE         words | literal | empties | escapes | unterminated
 #include <cstdint>
 #include <cstdio>
@@ -92,13 +94,17 @@ void print(const std::string& dir, std::size_t lines) {
     write(dir + "/print.out", output);
 }
 
-// Statements of one to twelve words that print nothing, with empty statements between.
-void front(const std::string& path, std::size_t bytes) {
-    const std::vector<std::string_view> words = {
+// Statements of one to twelve words that print nothing, with empty statements between. As in
+// code, about one statement in six holds a print or an exit (`print ;`, `exit ;`: a statement's
+// end cancels them), and other words begin with p or e; `plain` leaves out both, for the
+// splitter's shortcut over blocks in which no word can be print or exit.
+void front(const std::string& path, std::size_t bytes, bool plain) {
+    std::vector<std::string_view> words = {
         "fun", "return", "int", "{", "}", "(", ")", "+", "-", "*", "/", "main", "value_1",
         "x", "counter", "42", "-7", "007", "2147483648", "3.25", "-0.5", ".5", "1e5", "2.5e-3",
         "0x1f", "inf", "nan", "1e999", "5abc", "true", "false", "\"hello world\"",
         "\"a, b; c\"", "\"\"", ",", "say\"hi there\"now", "a\\;b"};
+    if (!plain) words.insert(words.end(), {"point", "each", "else", "error", "pair", "push", "printer", "exits"});
     Random random;
     std::string text;
     text.reserve(bytes + 128);
@@ -107,9 +113,13 @@ void front(const std::string& path, std::size_t bytes) {
             text += ";";
             continue;
         }
-        for (std::size_t n = 1 + random.below(12); n > 0; --n) {
-            text += words[random.below(words.size())];
-            text += ' ';
+        if (!plain && random.below(6) == 0) {
+            text += random.below(2) == 0 ? "print " : "exit ";
+        } else {
+            for (std::size_t n = 1 + random.below(12); n > 0; --n) {
+                text += words[random.below(words.size())];
+                text += ' ';
+            }
         }
         text += random.below(4) == 0 ? ";\n" : "; ";
     }
@@ -153,7 +163,7 @@ void shape(std::string_view kind, const std::string& path, std::size_t size) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: generate hello|print|front|words|literal|empties|escapes|unterminated PATH [SIZE]\n";
+        std::cerr << "usage: generate hello|print|front|front-plain|words|literal|empties|escapes|unterminated PATH [SIZE]\n";
         return 2;
     }
     const std::string_view kind = argv[1];
@@ -163,8 +173,8 @@ int main(int argc, char** argv) {
         hello(path);
     } else if (kind == "print") {
         print(path, size != 0 ? size : 1000000);
-    } else if (kind == "front") {
-        front(path, size != 0 ? size : 100000000);
+    } else if (kind == "front" || kind == "front-plain") {
+        front(path, size != 0 ? size : 100000000, kind == "front-plain");
     } else {
         shape(kind, path, size);
     }

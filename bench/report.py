@@ -94,6 +94,9 @@ def main():
     table.rows.append(("print", "write calls per 10,000 lines", ", ".join(f"{k} {v}" for k, v in writes.items()), "", ""))
 
     table.compare("front", load(results, "front"))
+    # The same without print, exit or any word of p or e: the splitter's shortcut everywhere.
+    if os.path.exists(os.path.join(results, "front-plain.json")):
+        table.compare("front-plain", load(results, "front-plain"))
     for line in open(os.path.join(results, "memory.txt")):
         name, source, peak_kb = line.split()
         measure, target = MEMORY[name]
