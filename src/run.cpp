@@ -165,8 +165,14 @@ StreamedRun runStreamedProgram(const ReadSome& read, std::size_t sizeHint) {
     TokenSink tokens(run, TokenDetail::effects);
     StreamBuffer buffer;
     bool ended = false;
+    std::size_t total = 0;  // bytes read so far
+    const ReadSome counted = [&read, &total](char* into, std::size_t size) {
+        const long got = read(into, size);
+        if (got > 0) total += static_cast<std::size_t>(got);
+        return got;
+    };
     const std::size_t firstRead = sizeHint == 0 ? streamReadSize : std::min(sizeHint, streamReadSize);
-    if (skipInterpreterLine(buffer, read, firstRead, ended) < 0) {
+    if (skipInterpreterLine(buffer, counted, firstRead, ended) < 0) {
         outcome.readError = errno;
         return outcome;
     }
@@ -186,7 +192,10 @@ StreamedRun runStreamedProgram(const ReadSome& read, std::size_t sizeHint) {
             }
             consoleFlush();
         }
-        const long got = readInto(buffer, read);
+        // A file of known size is read to its size, and then one byte is asked for, which finds
+        // its end (or the bytes it grew by): a small program needs no larger buffer.
+        const std::size_t wanted = total < sizeHint ? std::min(sizeHint - total, streamReadSize) : streamReadSize;
+        const long got = readInto(buffer, counted, wanted);
         if (got < 0) {
             outcome.readError = errno;
             runCompleteWords(buffer, splitter);

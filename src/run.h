@@ -29,8 +29,9 @@ struct StreamedRun {
 // Runs the program file whose bytes `read` gives, as the run of its whole contents would: a
 // "#!" first line is skipped and line feeds are dropped. Stops reading at an exit. A word
 // larger than the machine's memory could hold ends in std::bad_alloc, as running out does.
-// `sizeHint`, when known, is the size of the whole program: a small one is read in a single
-// read of about its size.
+// `sizeHint`, when known, is the size of the whole program and a byte: a file is read in
+// reads of at most that many bytes, the last of which, of one byte, finds its end, so that a
+// small program needs a buffer of its own size alone.
 StreamedRun runStreamedProgram(const ReadSome& read, std::size_t sizeHint = 0);
 
 // How many bytes each read asks for.

@@ -101,6 +101,44 @@ TEST(StreamedRun, ReadsNoFurtherThanAnExit) {
     EXPECT_LT(pieces.reads, 3u);
 }
 
+// A file of known size is read in reads of its size and then of one byte, which finds its end;
+// one that grew as it ran is read on in full reads; a pipe (no size) in full reads from the start.
+TEST(StreamedRun, EachReadAsksForWhatTheFileStillHolds) {
+    struct Row {
+        std::string name;
+        std::string text;
+        std::size_t sizeHint;
+        std::size_t grownBy;  // bytes the file holds past its size
+        std::vector<std::size_t> asked;
+    };
+    const std::size_t full = streamReadSize;
+    const std::string large(full + 100, ' ');
+    const std::vector<Row> rows = {
+        {"an 11-byte file", "print 123;\n", 12, 0, {12, 1}},
+        {"a file past one read", large, large.size() + 1, 0, {full, 101, 1}},
+        {"a file that grew", "print 1;", 9, 5, {9, full, full}},
+        {"a pipe", "print 1;", 0, 0, {full, full}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = row.text + std::string(row.grownBy, ' ');
+        std::vector<std::size_t> asked;
+        std::size_t at = 0;
+        testing::capture([&] {
+            runStreamedProgram(
+                [&](char* buffer, std::size_t size) -> long {
+                    asked.push_back(size);
+                    const std::size_t taken = std::min(size, text.size() - at);
+                    std::copy_n(text.data() + at, taken, buffer);
+                    at += taken;
+                    return static_cast<long>(taken);
+                },
+                row.sizeHint);
+        });
+        EXPECT_EQ(asked, row.asked);
+    }
+}
+
 // From a pipe, a statement that a read completes runs, and what it writes is written, before
 // the next read: the writer may wait for it.
 TEST(StreamedRun, AStatementAPipeCompletesRunsBeforeTheNextRead) {
