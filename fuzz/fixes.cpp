@@ -85,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(noneGrown(had, countsOf(vorn::analyse(fixed))));
     require(vorn::fixedText(fixed) == fixed);
     require(visible(vorn::shownText(text)));
-    for (const vorn::Effect& effect : analysis.effects) require(visible(vorn::hintOf(effect)));
+    for (const vorn::Effect& effect : analysis.effects) require(visible(vorn::hintOf(analysis, effect)));
     return 0;
 }

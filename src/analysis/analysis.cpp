@@ -161,14 +161,14 @@ private:
         switch (outcome.kind) {
             case OperandOutcome::fails:
                 note(outcome.notAValue ? Code::missingValue : Code::unsupportedValue, Severity::error);
-                analysis_.effects.push_back({Effect::error, std::string("Error: ").append(outcome.text), 0, index});
+                analysis_.effects.push_back({Effect::error, statement, 0, index});
                 return false;
             case OperandOutcome::prints:
-                analysis_.effects.push_back({Effect::printed, std::string(outcome.text), 0, index});
+                analysis_.effects.push_back({Effect::printed, statement, 0, index});
                 return false;
             case OperandOutcome::exits:
                 if (outcome.status < 0 || outcome.status > 255) note(Code::exitStatusRange, Severity::warning);
-                analysis_.effects.push_back({Effect::exit, "", outcome.status, index});
+                analysis_.effects.push_back({Effect::exit, statement, outcome.status, index});
                 analysis_.exitStatus = outcome.status;
                 return true;
         }
@@ -362,6 +362,13 @@ void analyse(std::string_view fileContents, Analysis& analysis) {
     analysis.reachableEnd = static_cast<std::size_t>(-1);
     analysis.cutWords.clear();
     Analyser(fileContents, analysis).run();
+}
+
+std::string Analysis::lineOf(const Effect& effect) const {
+    if (effect.kind == Effect::exit) return {};
+    char scratch[32];
+    const OperandOutcome outcome = takeOperand(effect.statement, tokenOf(words[effect.word]), scratch);
+    return effect.kind == Effect::error ? std::string("Error: ").append(outcome.text) : std::string(outcome.text);
 }
 
 std::string_view Analysis::bytesOf(const AnalysedWord& word) const {

@@ -124,11 +124,13 @@ struct ToldWithCause {
 };
 
 // One thing the run writes or does, in order.
+// What it writes is made again on demand (Analysis::lineOf), from its operand: a program of a
+// million prints would otherwise hold a million lines that only a hint may show.
 struct Effect {
-    enum Kind { printed, error, exit } kind;
-    std::string line;  // what goes to standard output, without the line feed (none for exit)
-    int status = 0;    // for exit
-    std::size_t word = 0;  // the word that causes it
+    enum Kind : std::uint8_t { printed, error, exit } kind;
+    keywords statement = PRINT;  // whose operand the word is
+    int status = 0;              // for exit
+    std::size_t word = 0;        // the operand that causes it
 };
 
 // Views into the text it was made from, which must outlive it. Move-only: the words that
@@ -159,6 +161,9 @@ struct Analysis {
     bool inLiteralAt(std::size_t offset) const;
     // A word's token as the run classifies it; its literal is a view of bytesOf(word).
     TokenView tokenOf(const AnalysedWord& word) const;
+    // What an effect writes to standard output, without the line feed: the printed text or
+    // the error line (none for an exit).
+    std::string lineOf(const Effect& effect) const;
     // The diagnostic of a finding of this analysis, message and fixes made now. Without
     // `checkEvidence` a fix's `preferred` says only that its kind of mend is evident, unchecked:
     // for a tool that shows the fixes but makes none.
@@ -193,7 +198,7 @@ void analyse(std::string_view fileContents, Analysis& analysis);
 
 // What an editor shows after an effect's operand: "→ " and the text printed or the error line
 // (long ones shortened), or the status the shell sees an exit end with.
-std::string hintOf(const Effect& effect);
+std::string hintOf(const Analysis& analysis, const Effect& effect);
 
 // `text` with `edits` made: their ranges in order and not overlapping.
 std::string applyEdits(std::string_view text, const std::vector<Edit>& edits);

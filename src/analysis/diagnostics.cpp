@@ -443,12 +443,12 @@ std::vector<Diagnostic> Analysis::diagnostics() const {
     return made;
 }
 
-std::string hintOf(const Effect& effect) {
+std::string hintOf(const Analysis& analysis, const Effect& effect) {
     constexpr std::size_t longest = 50;  // characters
     std::string hint = "\u2192 ";
     // Backslashes doubled: what print writes may hold both a tab and the two characters \t.
     hint += effect.kind == Effect::exit ? "status " + std::to_string(effect.status & 0xff)
-                                        : shownText(effect.line, longest, Backslash::doubled);
+                                        : shownText(analysis.lineOf(effect), longest, Backslash::doubled);
     return hint;
 }
 

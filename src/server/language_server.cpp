@@ -836,7 +836,7 @@ json LanguageServer::inlayHints(const json& params) const {
                                    [&endOf](const Effect& e, std::size_t at) { return endOf(e) < at; });
     for (; effect != analysis.effects.end() && endOf(*effect) <= asked.end && hints.size() < maxDiagnostics; ++effect) {
         const LinePosition at = cursor.position(endOf(*effect));
-        hints.push_back({{"position", {{"line", at.line}, {"character", at.column}}}, {"label", hintOf(*effect)}, {"paddingLeft", true}});
+        hints.push_back({{"position", {{"line", at.line}, {"character", at.column}}}, {"label", hintOf(analysis, *effect)}, {"paddingLeft", true}});
     }
     return hints;
 }

@@ -72,7 +72,7 @@ public:
             const std::size_t end = statement < statements.size() ? statements[statement].range.end : analysis_.words[effect.word].range.end;
             out_.beginObject().key("at");
             position(out_, hintAt, end);
-            out_.key("label").value(vorn::hintOf(effect)).endObject();
+            out_.key("label").value(vorn::hintOf(analysis_, effect)).endObject();
             step();
         }
         out_.endArray().key("words").beginArray();

@@ -278,7 +278,7 @@ TEST(Analysis, MadeInThePlaceOfAnotherIsAFreshOne) {
             for (const Diagnostic& diagnostic : analysis.diagnostics()) {
                 all += std::string(nameOf(diagnostic.code)) + " " + diagnostic.message + " " + std::to_string(diagnostic.fixes.size()) + "\n";
             }
-            for (const Effect& effect : analysis.effects) all += "e " + effect.line + " " + std::to_string(effect.status) + "\n";
+            for (const Effect& effect : analysis.effects) all += "e " + analysis.lineOf(effect) + " " + std::to_string(effect.status) + "\n";
             all += std::to_string(analysis.exitStatus.value_or(-1)) + " " + std::to_string(analysis.reachableEnd);
             return all;
         };
@@ -329,7 +329,7 @@ TEST(Analysis, AgreesWithTheRunOnEveryProgramOfTheSuite) {
 
         std::string predicted;
         for (const Effect& effect : analysis.effects) {
-            if (effect.kind != Effect::exit) predicted += effect.line + "\n";
+            if (effect.kind != Effect::exit) predicted += analysis.lineOf(effect) + "\n";
         }
         const testing::Outcome run = testing::capture([&raw] {
             if (const std::optional<int> status = runProgram(raw, Logger{})) endProcess(*status);

@@ -47,7 +47,7 @@ std::vector<std::string> codesOf(const Analysis& analysis) {
 std::string runOf(const Analysis& analysis) {
     std::string run;
     for (const Effect& effect : analysis.effects) {
-        run += effect.kind == Effect::exit ? joined({"[", std::to_string(effect.status), "]"}) : joined({effect.line, "|"});
+        run += effect.kind == Effect::exit ? joined({"[", std::to_string(effect.status), "]"}) : joined({analysis.lineOf(effect), "|"});
     }
     return run;
 }
