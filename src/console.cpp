@@ -2,8 +2,8 @@
 // write-behind thread, what a failed write does, and every ending of the process.
 #include "console.h"
 
-#if VORN_WRITE_BEHIND
 #include "platform/write_all.h"
+#if VORN_WRITE_BEHIND
 #include "platform/write_behind.h"
 #endif
 
