@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string body;
     std::string problem;
     while (reader.next(body, problem) == vorn::MessageReader::Status::message) {
-        for (const nlohmann::json& message : server.handle(body)) {
-            const std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        for (const vorn::Outgoing& message : server.handle(body)) {
+            const std::string text = message.text();
             if (!nlohmann::json::accept(text)) std::abort();
         }
         if (server.exitStatus()) break;
