@@ -19,6 +19,22 @@ else
     fail "a 128 MB word under a 100 MB limit: status $status, output $(od -c "$work/out" | head -3), errors $(head -c 200 "$work/err")"
 fi
 
+# A word of 100 MiB is held once, whether or not a line feed cuts it (the run gathers a cut
+# word's bytes, and keeps no copy of them in what it has read): both print it under a limit
+# that a word held twice exceeds.
+for cut in "" $'\n'; do
+    { printf 'print ab%scd' "$cut"; head -c 104857600 /dev/zero | tr '\0' 'x'; printf ';\n'; } > "$work/word.vorn"
+    (ulimit -v 215000; exec "$vorn" "$work/word.vorn") > "$work/out" 2> "$work/err"
+    status=$?
+    printed=$(wc -c < "$work/out")
+    if [ "$status" = 0 ] && [ "$printed" = 104857605 ]; then
+        pass
+    else
+        fail "a 100 MiB word${cut:+ cut by a line feed} under a 210 MiB limit: status $status, $printed bytes, $(head -c 200 "$work/err")"
+    fi
+done
+rm -f "$work/word.vorn"
+
 # A word that never ends, streamed from a device of zeros: it grows until memory runs out,
 # and the run ends as any that runs out does, long before the machine's memory is gone.
 (ulimit -v 204800; exec timeout 60 "$vorn" /dev/zero) > "$work/out" 2> "$work/err"

@@ -170,12 +170,15 @@ public:
         text_ = text;
         scan(true);
         sink_.endPiece();
-        const std::size_t keep = cut_.open ? cut_.start : wordStart_ != noWord ? wordStart_ : pos_;
+        // A word that line feeds cut is held gathered, so its bytes in the text need not be kept
+        // too: a huge one is held once. Its place in the text is then lost, which no sink of a
+        // stream asks for.
+        const std::size_t keep = cut_.open ? cut_.at : wordStart_ != noWord ? wordStart_ : pos_;
         pos_ -= keep;
         if (wordStart_ != noWord) wordStart_ -= keep;
         if (cut_.open) {
-            cut_.start -= keep;
-            cut_.end -= keep;
+            cut_.start = cut_.start > keep ? cut_.start - keep : 0;
+            cut_.end = cut_.end > keep ? cut_.end - keep : 0;
             cut_.at -= keep;
             std::string open = std::move(joined_.back());
             joined_.clear();
