@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
+#include "driver/run.h"
 #include "interpreter.h"
 #include "parser/parser.h"
-#include "run.h"
 
 namespace {
 

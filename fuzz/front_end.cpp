@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/console.h"
 #include "parser/parser.h"
 #include "parser/splitter_plain.h"
 

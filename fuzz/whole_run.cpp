@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "driver/console.h"
+#include "driver/main.h"
+#include "driver/run.h"
 #include "interpreter.h"
-#include "main.h"
 #include "parser/parser.h"
-#include "run.h"
 #include "parser/splitter_plain.h"
 
 namespace {

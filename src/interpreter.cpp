@@ -4,6 +4,7 @@
 #include <string>
 
 #include "operand_rule.h"
+#include "output.h"
 
 namespace vorn {
 
@@ -28,7 +29,7 @@ void Interpreter::convertToTokens(std::vector<Token> list) {
     while (pos + 1 < static_cast<std::ptrdiff_t>(tokens.size())) {
         ++pos;
         group(viewOf(tokens[static_cast<std::size_t>(pos)]));
-        if (exitStatus_) endProcess(*exitStatus_);
+        if (exitStatus_) endRun(*exitStatus_);
     }
     endStream();
 }
@@ -36,7 +37,7 @@ void Interpreter::convertToTokens(std::vector<Token> list) {
 void Interpreter::executeCode(std::vector<Token> statement) {
     for (const Token& token : statement) {
         step(viewOf(token));
-        if (exitStatus_) endProcess(*exitStatus_);
+        if (exitStatus_) endRun(*exitStatus_);
     }
     closeStatement();
 }
@@ -106,9 +107,9 @@ void Interpreter::act(const OperandOutcome& outcome) const {
         log.error(outcome.text);
         return;
     }
-    consoleWrite(outcome.text);
-    consoleWrite("\n");
-    consoleFlush();
+    writeOutput(outcome.text);
+    writeOutput("\n");
+    flushOutput();
 }
 
 }  // namespace vorn

@@ -1,7 +1,6 @@
-// Logger lines and logList, written through the console.
+// Logger lines and logList, written to the library's output.
 #include "logger.h"
 
-#include "console.h"
 #include "platform/memory.h"
 
 namespace vorn {
@@ -11,9 +10,9 @@ std::string logList;
 namespace {
 
 void writeLine(std::string_view prefix, std::string_view message) {
-    consoleWrite(prefix);
-    consoleWrite(message);
-    consoleWrite("\n");
+    writeOutput(prefix);
+    writeOutput(message);
+    writeOutput("\n");
 }
 
 }  // namespace
@@ -25,7 +24,7 @@ void Logger::error(std::string_view message) const {
 
 void Logger::fatalError(std::string_view message, int status) const {
     error(message);
-    endProcess(status);
+    endRun(status);
 }
 
 void Logger::debug(std::string_view message) const {

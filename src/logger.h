@@ -4,18 +4,19 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
+#include "output.h"
 
 namespace vorn {
 
 // The in-memory log: one "Kind: message\n" entry per message any Logger that keeps the log
 // handled. Nothing reads it back or writes it out, so the run itself makes no entries: its
-// trace goes straight to standard output (Parser::writeTrace), its interpreter does not log the
+// trace goes straight to the output (Parser::writeTrace), its interpreter does not log the
 // token count (runBatch), and its error lines are not kept (Logger::keepsLog). The Parser's and
 // Interpreter's staged calls log everything, for callers that look.
 extern std::string logList;
 
-// Writes error lines, and debug lines while its debug printing is on, to standard output.
+// Writes error lines, and debug lines while its debug printing is on, to the library's output
+// (standard output, where vorn's console is connected).
 // A plain value: copies are independent, and all of them append to logList.
 class Logger {
 public:

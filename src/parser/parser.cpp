@@ -1,6 +1,7 @@
 // The Parser's operations: each runs the block splitter with the sinks it needs.
 #include "parser/parser.h"
 
+#include "output.h"
 #include "parser/numbers.h"
 #include "parser/sinks.h"
 #include "parser/splitter.h"
@@ -62,10 +63,10 @@ void Parser::processLines() {
 }
 
 void Parser::writeTrace(std::string_view text, TextForm form) {
-    consoleWrite("Debug: Parsing lines...\nDebug: Lines have been parsed.\nDebug: ");
-    DumpSink sink(consoleWrite);
+    writeOutput("Debug: Parsing lines...\nDebug: Lines have been parsed.\nDebug: ");
+    DumpSink sink(writeOutput);
     split(text, form, sink);
-    consoleWrite("\n");
+    writeOutput("\n");
 }
 
 void Parser::streamTokens(std::string_view text, TokenDetail detail, const TokenBatchSink& sink, TextForm form) {

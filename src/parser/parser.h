@@ -42,7 +42,7 @@ public:
     // make, are for callers that look at it. Each reads `text` in the given form: joined
     // lines, as parseLines takes them, or a program file as read.
     //
-    // writeTrace writes to standard output what parseLines prints under --debug for `text`:
+    // writeTrace writes to the library's output what parseLines prints under --debug for `text`:
     // its three debug lines, the statement dump written as it is made.
     static void writeTrace(std::string_view text, TextForm form = TextForm::joinedLines);
 

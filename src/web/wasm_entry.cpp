@@ -11,8 +11,8 @@
 
 #include "analysis/analysis.h"
 #include "analysis/positions.h"
+#include "driver/main.h"
 #include "json/json_writer.h"
-#include "main.h"
 #include "platform/source_file.h"
 
 namespace {

@@ -11,10 +11,11 @@
 
 #include "analysis/analysis.h"
 #include "analysis/positions.h"
+#include "driver/console.h"
+#include "driver/run.h"
 #include "parser/parser.h"
-#include "support.h"
 #include "parser/splitter_plain.h"
-#include "run.h"
+#include "support.h"
 
 namespace vorn {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "main.h"
-#include "support.h"
+#include "driver/main.h"
+#include "driver/session.h"
 #include "parser/splitter_plain.h"
 #include "platform/source_file.h"
-#include "session.h"
+#include "support.h"
 
 namespace vorn {
 namespace {

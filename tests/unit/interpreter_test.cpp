@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/console.h"
+#include "driver/run.h"
 #include "interpreter.h"
 #include "parser/parser.h"
 #include "support.h"
-#include "run.h"
 
 namespace vorn {
 namespace {

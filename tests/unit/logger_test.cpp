@@ -1,14 +1,49 @@
-// The logger's console lines, its log entries, and the standard output behind them.
+// The logger's console lines, its log entries, and the standard output behind them; the
+// library's output port, the one way out of the library.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
+#include "driver/console.h"
+#include "interpreter.h"
 #include "logger.h"
+#include "output.h"
+#include "parser/parser.h"
 #include "support.h"
 
 namespace vorn {
 namespace {
+
+// The library writes only through its output port: connected elsewhere, what a run prints,
+// its error lines, the trace and its end go there, and nothing reaches the console.
+TEST(OutputPort, IsTheLibrarysOneWayOut) {
+    static std::string written;
+    static int ended = -1;
+    struct Ended {};
+    written.clear();
+    const testing::Outcome console = testing::capture([] {
+        const OutputPort before = connectOutput({[](std::string_view bytes) { written.append(bytes); },
+                                                 [] { written += "|"; },
+                                                 [](int status) {
+                                                     ended = status;
+                                                     throw Ended{};
+                                                 }});
+        Parser parser;
+        parser.parseLines("print 5; print print; exit 3;", Logger{});
+        parser.processLines();
+        Parser::writeTrace("x;");
+        try {
+            Interpreter{}.convertToTokens(parser.getTokens());
+        } catch (const Ended&) {
+        }
+        connectOutput(before);
+    });
+    EXPECT_EQ(console.output, "");
+    EXPECT_EQ(written, "Debug: Parsing lines...\nDebug: Lines have been parsed.\nDebug: x, \n\n"
+                       "5\n|Error: Expected a value after print statement\n");
+    EXPECT_EQ(ended, 3);
+}
 
 TEST(Logger, ErrorWritesALineAndLogsIt) {
     const testing::Outcome outcome = testing::capture([] { Logger{}.error("bad thing"); });

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "run.h"
+#include "driver/console.h"
+#include "driver/run.h"
 #include "support.h"
 
 namespace vorn {

@@ -1,5 +1,6 @@
 // The in-memory console that unit tests run code against.
 #include "support.h"
+#include "driver/console.h"
 
 #include <cstring>
 

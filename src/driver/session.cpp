@@ -1,12 +1,13 @@
 // The interactive session's statements: cut at their semicolons, traced and run one by one.
-#include "session.h"
+#include "driver/session.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "driver/console.h"
+#include "driver/run.h"
 #include "parser/parser.h"
 #include "version.h"
-#include "run.h"
 
 namespace vorn {
 

@@ -1,6 +1,6 @@
 // libedit behind SessionInput: el_gets for lines, a history list saved in the home folder,
 // and Ctrl-C turned into an interrupted read.
-#include "terminal/line_editor.h"
+#include "driver/line_editor.h"
 
 #include "analysis/utf8.h"
 
@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/console.h"
 #include "logger.h"
 
 namespace vorn {

@@ -1,4 +1,5 @@
-// Standard output, through which every byte vorn prints passes, and the ending of the process.
+// Standard output, through which every byte vorn prints passes, and the ending of the process;
+// connected as the library's output (output.h) in every program that links it.
 #pragma once
 
 #include <string_view>

@@ -2,7 +2,7 @@
 // libedit, kept out of the library so that it needs nothing beyond the standard library.
 #pragma once
 
-#include "session.h"
+#include "driver/session.h"
 
 namespace vorn {
 

@@ -1,6 +1,8 @@
 // Standard output: the buffer every byte vorn prints passes through, the hand-off to the
 // write-behind thread, what a failed write does, and every ending of the process.
-#include "console.h"
+#include "driver/console.h"
+
+#include "output.h"
 
 #include "platform/write_all.h"
 #if VORN_WRITE_BEHIND
@@ -131,5 +133,16 @@ void setConsoleHooks(ConsoleHooks newHooks) {
     buffered = 0;
     hooks = newHooks;
 }
+
+namespace {
+
+// What the library has to say reaches standard output in every program that links the
+// console, from before main on.
+const bool connectedAtStart = [] {
+    connectOutput({consoleWrite, consoleFlush, [](int status) { endProcess(status); }});
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace vorn

@@ -4,10 +4,11 @@
 #include <new>
 #include <string_view>
 
+#include "driver/console.h"
+#include "driver/main.h"
 #include "logger.h"
-#include "main.h"
 #if VORN_LINE_EDITING
-#include "terminal/line_editor.h"
+#include "driver/line_editor.h"
 #endif
 
 namespace {

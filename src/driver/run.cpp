@@ -1,6 +1,6 @@
 // Runs of a whole text, and the streamed run: reads a piece, splits and runs what it completes,
 // keeps the word still open at its end, and reads on.
-#include "run.h"
+#include "driver/run.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "console.h"
+#include "driver/console.h"
 #include "interpreter.h"
 #include "logger.h"
 #include "parser/parser.h"

@@ -1,6 +1,6 @@
 // The driver: option scan, usage text, and which program runs how: a file as it is read, or a
 // whole text.
-#include "main.h"
+#include "driver/main.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver/console.h"
+#include "driver/run.h"
 #include "logger.h"
 #include "platform/source_file.h"
-#include "run.h"
 #include "version.h"
 
 #ifndef VORN_CONTACT_EMAIL
