@@ -1,12 +1,12 @@
 // The splitter as the language states it, a byte at a time with its two flags, and the joining
 // of a file's lines: the references that the block splitter and the run must agree with.
+#include "parser/splitter_plain.h"
+
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "parser/splitter_plain.h"
-
-#include <cstring>
 #include "parser/literal_state.h"
 
 namespace vorn {
