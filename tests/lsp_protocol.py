@@ -70,11 +70,18 @@ answers = [
     ("hover at the second UTF-16 unit of an emoji", "print a\U0001F600;", "textDocument/hover", at(0, 8),
      lambda r: r is not None and "a\U0001F600" in r["contents"]["value"]),
     ("hover on a line past the end", "print 1;", "textDocument/hover", at(5, 0), lambda r: r is None),
+    ("hover of true", "print true;", "textDocument/hover", at(0, 8), lambda r: "boolean true" in r["contents"]["value"]),
+    ("hover on a word's first character", "print 15;", "textDocument/hover", at(0, 6),
+     lambda r: "integer 15" in r["contents"]["value"]),
     ("hover at the largest character", "print 1;", "textDocument/hover", at(0, 2147483647), lambda r: r is None),
     ("hover on a huge literal is short", big_literal, "textDocument/hover", at(0, 10),
      lambda r: len(json.dumps(r)) < 1000 and "\u2026" in r["contents"]["value"]),
     ("a symbol of a huge statement is short", big_literal, "textDocument/documentSymbol", {"textDocument": {"uri": URI}},
      lambda r: len(r) == 1 and len(r[0]["name"]) <= 90 and r[0]["name"].endswith("\u2026")),
+    ("a symbol of 80 bytes is whole", "print " + "a" * 74 + ";", "textDocument/documentSymbol",
+     {"textDocument": {"uri": URI}}, lambda r: r[0]["name"] == "print " + "a" * 74),
+    ("a symbol of 81 bytes is cut", "print " + "a" * 75 + ";", "textDocument/documentSymbol",
+     {"textDocument": {"uri": URI}}, lambda r: r[0]["name"].endswith("\u2026") and len(r[0]["name"].encode()) <= 84),
     ("control bytes in symbol names", "print\t1 x\r;", "textDocument/documentSymbol", {"textDocument": {"uri": URI}},
      lambda r: [s["name"] for s in r] == ["print\\t1 x\\r"]),
     ("no control byte in a hover", "print a\x1b[2Jb\x9b;", "textDocument/hover", at(0, 7),
@@ -117,6 +124,9 @@ for name, text, method, params, wanted in answers:
 # The initialize result: the legend, full semantic tokens, incremental changes.
 session, _, capabilities = opened("print 1;")
 capabilities = capabilities["capabilities"]
+check("the legend's token types, in the order of their numbers",
+      capabilities["semanticTokensProvider"]["legend"]["tokenTypes"] == ["keyword", "number", "string", "operator", "enumMember"],
+      capabilities)
 check("the inert modifier in the legend", capabilities["semanticTokensProvider"]["legend"]["tokenModifiers"] == ["inert"],
       capabilities)
 check("full semantic tokens", capabilities["semanticTokensProvider"]["full"] is True, capabilities)
@@ -165,6 +175,10 @@ invalid = [
     ("no jsonrpc member", b'{"id":13,"method":"textDocument/hover","params":{}}', -32600, 13),
     ("JSON-RPC 1.0", b'{"jsonrpc":"1.0","id":14,"method":"shutdown"}', -32600, 14),
     ("hover with empty params", b'{"jsonrpc":"2.0","id":10,"method":"textDocument/hover","params":{}}', -32602, 10),
+    ("a bad position in a document not open", b'{"jsonrpc":"2.0","id":15,"method":"textDocument/hover","params":'
+     b'{"textDocument":{"uri":"file:///never"},"position":{"line":-1,"character":0}}}', -32602, 15),
+    ("a first id nested deep, then another", b'{"jsonrpc":"2.0","id":' + b"[" * 200000 + b"]" * 200000
+     + b',"id":16,"method":"shutdown"}', -32600, None),
     ("an id nested deep", b'{"jsonrpc":"2.0","id":' + b"[" * 200000 + b"]" * 200000 + b',"method":"shutdown"}',
      -32600, None),
     ("params nested deep", b'{"jsonrpc":"2.0","id":11,"method":"textDocument/hover","params":{"x":'
@@ -203,6 +217,10 @@ notifications = [
      ["window/logMessage"]),
     ("no changes", json.dumps({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
         "textDocument": {"uri": URI, "version": 2}, "contentChanges": []}}).encode(), []),
+    ("a change whose range ends before it starts", json.dumps({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+        "textDocument": {"uri": URI, "version": 2}, "contentChanges": [{"range": {"start": {"line": 0, "character": 5},
+                                                                        "end": {"line": 0, "character": 1}}, "text": "x"}]}}).encode(),
+     ["window/logMessage"]),
     ("a notification of no JSON-RPC 2.0", json.dumps({"method": "textDocument/didChange", "params": {
         "textDocument": {"uri": URI, "version": 2}, "contentChanges": [{"text": "x"}]}}).encode(), ["window/logMessage"]),
 ]
@@ -252,6 +270,8 @@ change_cases = [
     ("UTF-8 columns", ["utf-8"], 'print "\u00e9"; x;', [((0, 12), (0, 13), "print 5abc")], [("partial-number", 0, 18)]),
     # The partial number is told inside the joined word's diagnostic.
     ("past the line's end", None, "print 1\nx;", [((0, 99), (0, 99), "abc")], [("joined-words", 0, 6)]),
+    ("a second change placed in the text the first made", None, "x;", [((0, 0), (0, 1), "print 5abc"), ((0, 7), (0, 10), "")],
+     []),
     ("changes in order, then a whole text", None, "x;", [((0, 0), (0, 0), "print 1; "), ((0, 9), (0, 10), "5abc"),
                                                          (None, None, "print 7abc;")], [("partial-number", 0, 6)]),
 ]
@@ -426,6 +446,15 @@ reply = session.request("textDocument/codeAction", {"textDocument": {"uri": URI}
 check("no actions for a clean program", reply["result"] == [], reply)
 stop(session)
 
+# A range given end first is the same range.
+session, found, _ = opened("print 1;\nprint 5abc;\nx;")
+forward, backward = ({"start": {"line": 1, "character": 0}, "end": {"line": 2, "character": 2}},
+                     {"start": {"line": 2, "character": 2}, "end": {"line": 1, "character": 0}})
+actions = [session.request("textDocument/codeAction", {"textDocument": {"uri": URI}, "range": r, "context": {"diagnostics": found}})
+           ["result"] for r in (forward, backward)]
+check("a code-action range given end first", actions[0] and actions[0] == actions[1], actions)
+stop(session)
+
 # Inlay hints: after each operand the run reaches, what it writes or the status it ends with.
 session, _, _ = opened('print 0x1f;\nprint exit;\nprint "' + "y" * 200 + '";\nexit 256;\nprint 9;')
 reply = session.request("textDocument/inlayHint", {"textDocument": {"uri": URI}, "range": {"start": {"line": 0, "character": 0},
@@ -435,9 +464,14 @@ check("inlay hints: a value, an error line, a long text shortened, a status",
       hints[:2] == [(0, 10, "\u2192 31"), (1, 10, "\u2192 Error: Expected a value after print statement")]
       and hints[2][:2] == (2, 208) and hints[2][2].endswith("\u2026") and len(hints[2][2]) < 60
       and hints[3] == (3, 8, "\u2192 status 0") and len(hints) == 4, hints)
+check("inlay hints stand apart from the operand", all(h.get("paddingLeft") is True for h in reply["result"]), reply["result"])
 reply = session.request("textDocument/inlayHint", {"textDocument": {"uri": URI}, "range": {"start": {"line": 1, "character": 0},
                                                    "end": {"line": 1, "character": 99}}})
 check("inlay hints of a range only", [h["position"]["line"] for h in reply["result"]] == [1], reply["result"])
+reply = session.request("textDocument/inlayHint", {"textDocument": {"uri": URI}, "range": {"start": {"line": 0, "character": 0},
+                                                   "end": {"line": 0, "character": 10}}})
+check("an inlay range that ends where an operand ends holds its hint", [h["label"] for h in reply["result"]] == ["\u2192 31"],
+      reply["result"])
 stop(session)
 
 # A reply of inlay hints holds at most 1,000, however large the range.
@@ -471,9 +505,12 @@ stop(session)
 # What the editor hides: a CRLF file (or one with a byte-order mark) on disk, opened with the
 # line ends or mark the editor shows, as Emacs does in its DOS mode.
 folder = tempfile.mkdtemp()
-for name, disk, shown, hidden in (("CRLF line ends", b"print 1;\r\nprint 2;\r\n", "print 1;\nprint 2;\n", "CRLF line ends"),
-                                  ("a byte-order mark", b"\xef\xbb\xbfprint 1;\n", "print 1;\n", "a byte-order mark"),
-                                  ("nothing hidden", b"print 1;\r\n", "print 1;\r\n", None)):
+# (name, on disk, as the editor shows it, what must be said, what must not)
+for name, disk, shown, hidden, unsaid in (
+        ("CRLF line ends", b"print 1;\r\nprint 2;\r\n", "print 1;\nprint 2;\n", "CRLF line ends", "byte-order mark"),
+        ("CRLF line ends past 64 KiB", b"print 1;\r\n" * 8000, "print 1;\n" * 8000, "CRLF line ends", "byte-order mark"),
+        ("a byte-order mark", b"\xef\xbb\xbfprint 1;\n", "print 1;\n", "a byte-order mark", "CRLF"),
+        ("nothing hidden", b"print 1;\r\n", "print 1;\r\n", None, None)):
     path = os.path.join(folder, "a file.vorn")
     open(path, "wb").write(disk)
     uri = "file://" + urllib.parse.quote(path)
@@ -483,7 +520,8 @@ for name, disk, shown, hidden in (("CRLF line ends", b"print 1;\r\nprint 2;\r\n"
     if hidden:
         check(f"hidden {name}: said at the top, with the command that mends the file",
               len(found) == 1 and found[0]["severity"] == 2 and found[0]["range"]["start"] == {"line": 0, "character": 0}
-              and hidden in found[0]["message"] and f"vorn-check --fix '{path}'" in found[0]["message"], found)
+              and hidden in found[0]["message"] and unsaid not in found[0]["message"]
+              and f"vorn-check --fix '{path}'" in found[0]["message"], found)
         session.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2}, "contentChanges": [{"text": shown + "x;"}]})
         check(f"hidden {name}: still said after a change", [d["code"] for d in session.diagnostics()][:1] == ["hidden-bytes"])
     else:
@@ -500,6 +538,7 @@ framing = [
     ("two Content-Length headers that agree", b"Content-Length: %d\r\nContent-Length: %d\r\n\r\n" % (len(body), len(body)) + body,
      None),
     ("a length with letters", b"Content-Length: 2x\r\n\r\n{}", "a Content-Length that is no size"),
+    ("a length past every size", b"Content-Length: 99999999999999999999999\r\n\r\n{}", "a Content-Length that is no size"),
     ("a header without a name", b":2\r\n\r\n{}", "without Content-Length"),
     ("a long header line without a colon", b"x" * 5000 + b"\r\n\r\n{}", "without a colon"),
     ("input closed inside a header", b"Content-Length: 5\r\n", "closed inside a header"),
