@@ -107,16 +107,33 @@ start four --debug
 type four 'print 5; print 6;'
 expect_screen four "the trace of each statement as it runs" $'Debug: print, 5, \n5\nDebug: print, 6, \n6\nvorn> '
 
-# Bytes that are no UTF-8 reach the run exactly as typed; the line shows them escaped.
+# Bytes reach the run exactly as typed, UTF-8 or not (the line shows what is no UTF-8 escaped):
+# each row's bytes typed after print and before x;, and printed back.
+typed_bytes=(
+    "ff fe c3"      # no UTF-8, and a lead byte cut short
+    "ed b2 80"      # a surrogate encoded, which is no UTF-8
+    "80"            # a lone continuation byte
+    "c2 80"         # U+0080, the first of two bytes
+    "f0 a0 80 80"   # U+20000, of four bytes
+)
 tmux -S "$socket" new-session -d -s five -x 120 -y 40 "$vorn -i > '$work/bytes.out'; sleep 30"
 for _ in $(seq 100); do grep -q 'what is typed' "$work/bytes.out" 2> /dev/null && break; sleep 0.1; done
-tmux -S "$socket" send-keys -t five -l 'print '
-tmux -S "$socket" send-keys -t five -H ff fe c3
-tmux -S "$socket" send-keys -t five -l 'x; print é; exit 0\;'
+: > "$work/bytes.want"
+for bytes in "${typed_bytes[@]}"; do
+    tmux -S "$socket" send-keys -t five -l 'print '
+    # shellcheck disable=SC2086
+    tmux -S "$socket" send-keys -t five -H $bytes
+    tmux -S "$socket" send-keys -t five -l 'x\;'
+    tmux -S "$socket" send-keys -t five Enter
+    printf "$(printf '\\x%s' $bytes)x\n" >> "$work/bytes.want"
+done
+tmux -S "$socket" send-keys -t five -l 'print é; exit 0\;'
 tmux -S "$socket" send-keys -t five Enter
+printf '\303\251\n' >> "$work/bytes.want"
 for _ in $(seq 100); do grep -q 'é' "$work/bytes.out" 2> /dev/null && break; sleep 0.1; done
-tail -c 8 "$work/bytes.out" | cmp -s - <(printf '\377\376\303x\n\303\251\n') && pass \
-    || fail "typed bytes were not kept: $(tail -c 8 "$work/bytes.out" | od -c | head -2)"
+tail -c "$(wc -c < "$work/bytes.want")" "$work/bytes.out" | cmp -s - "$work/bytes.want" && pass \
+    || fail "typed bytes were not kept: $(tail -c 40 "$work/bytes.out" | od -c | head -4)"
+
 
 # Without a home folder, no history file is written anywhere.
 mkdir -p "$work/homeless"
