@@ -134,7 +134,6 @@ for _ in $(seq 100); do grep -q 'é' "$work/bytes.out" 2> /dev/null && break; sl
 tail -c "$(wc -c < "$work/bytes.want")" "$work/bytes.out" | cmp -s - "$work/bytes.want" && pass \
     || fail "typed bytes were not kept: $(tail -c 40 "$work/bytes.out" | od -c | head -4)"
 
-
 # Without a home folder, no history file is written anywhere.
 mkdir -p "$work/homeless"
 tmux -S "$socket" new-session -d -s six -x 120 -y 40 -c "$work/homeless" \
