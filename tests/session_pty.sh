@@ -134,6 +134,23 @@ for _ in $(seq 100); do grep -q 'é' "$work/bytes.out" 2> /dev/null && break; sl
 tail -c "$(wc -c < "$work/bytes.want")" "$work/bytes.out" | cmp -s - "$work/bytes.want" && pass \
     || fail "typed bytes were not kept: $(tail -c 40 "$work/bytes.out" | od -c | head -4)"
 
+# In the C locale a line keeps what is typed past ASCII, its history line stores it escaped,
+# and a session after it recalls the line as typed.
+mkdir -p "$work/plain"
+tmux -S "$socket" new-session -d -s seven -x 120 -y 40 \
+    "HOME=$work/plain LC_ALL=C $vorn -i; echo \$? > '$work/seven.status'; sleep 30"
+wait_for seven 'vorn> '
+type seven 'print "é";'
+expect_screen seven "in the C locale a typed é reaches the run" $'\xc3\xa9\nvorn> '
+type seven 'exit 0;'
+[ "$(status_of seven)" = 0 ] && pass || fail "the session in the C locale ended with status $(status_of seven)"
+grep -qxF 'print\040"\M-C\M-)";' "$work/plain/.vorn_history" && pass \
+    || fail "the C locale's history line is not the bytes escaped: $(od -c "$work/plain/.vorn_history" | head -3)"
+tmux -S "$socket" new-session -d -s eight -x 120 -y 40 "HOME=$work/plain LC_ALL=C $vorn -i; sleep 30"
+wait_for eight 'vorn> '
+press eight Up Up Enter
+expect_screen eight "the history line recalled in the C locale runs as typed" $'\xc3\xa9\nvorn> '
+
 # Without a home folder, no history file is written anywhere.
 mkdir -p "$work/homeless"
 tmux -S "$socket" new-session -d -s six -x 120 -y 40 -c "$work/homeless" \

@@ -5,6 +5,7 @@
 #include "analysis/utf8.h"
 
 #include <histedit.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <unistd.h>
 
@@ -153,6 +154,16 @@ std::string historyFile() {
     return home != nullptr && *home != '\0' ? std::string(home) + "/.vorn_history" : std::string();
 }
 
+// The user's locale where it is UTF-8, and C.UTF-8 where it is not: in a locale of single
+// bytes (the C locale) libedit drops every character past ASCII from the line, which the
+// session reads as UTF-8 whatever the locale.
+locale_t displayLocale() {
+    const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (user != static_cast<locale_t>(nullptr) && std::string_view(nl_langinfo_l(CODESET, user)) == "UTF-8") return user;
+    if (user != static_cast<locale_t>(nullptr)) freelocale(user);
+    return newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+}
+
 }  // namespace
 
 SessionInput terminalInput() {
@@ -160,7 +171,7 @@ SessionInput terminalInput() {
     auto editor = std::make_shared<Editor>();
     // libedit sets up its keys and shows characters through the user's locale, used only while
     // it does: the run itself keeps the default locale that number words are read in.
-    editor->displayLocale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    editor->displayLocale = displayLocale();
     const LocaleInUse setUp(editor->displayLocale);
     editor->line = el_init("vorn", stdin, stdout, stderr);
     editor->history = history_init();
