@@ -19,6 +19,23 @@ else
     fail "a 128 MB word under a 100 MB limit: status $status, output $(od -c "$work/out" | head -3), errors $(head -c 200 "$work/err")"
 fi
 
+# The run's memory grows with its longest word, not with the program: 3 million prints, 3
+# million statements in error (whose error lines the run keeps no log of) and 4 million words
+# that line feeds cut each run under a 16 MiB limit.
+yes 'print 1;' | head -n 3000000 > "$work/prints.vorn"
+yes 'print (;' | head -n 3000000 > "$work/errors.vorn"
+yes 'ab' | head -n 4000000 | awk '{ printf "%s\ncd ", $0 }' > "$work/cut.vorn"
+for program in prints errors cut; do
+    (ulimit -v 16384; exec "$vorn" "$work/$program.vorn") > /dev/null 2> "$work/err"
+    status=$?
+    if [ "$status" = 0 ] && [ ! -s "$work/err" ]; then
+        pass
+    else
+        fail "$program ($(wc -c < "$work/$program.vorn") bytes) under a 16 MiB limit: status $status, $(head -c 200 "$work/err")"
+    fi
+done
+rm -f "$work/prints.vorn" "$work/errors.vorn" "$work/cut.vorn"
+
 # A word of 100 MiB is held once, whether or not a line feed cuts it (the run gathers a cut
 # word's bytes, and keeps no copy of them in what it has read): both print it under a limit
 # that a word held twice exceeds.

@@ -103,6 +103,14 @@ press three C-d
 [ "$(status_of three)" = 0 ] && pass || fail "Ctrl-D ended with status $(status_of three)"
 screen three | grep -qx '9' && pass || fail "Ctrl-D did not run the open statement: $(screen three)"
 
+# vorn - on a terminal reads the program until the first Ctrl-D.
+tmux -S "$socket" new-session -d -s dash -x 120 -y 40 "$vorn - ; echo \$? > '$work/dash.status'; sleep 30"
+sleep 0.5
+type dash 'print 7;'
+press dash C-d
+[ "$(status_of dash)" = 0 ] && screen dash | grep -qx '7' && pass \
+    || fail "vorn - on a terminal did not end at the first Ctrl-D: status $(status_of dash), $(screen dash)"
+
 start four --debug
 type four 'print 5; print 6;'
 expect_screen four "the trace of each statement as it runs" $'Debug: print, 5, \n5\nDebug: print, 6, \n6\nvorn> '

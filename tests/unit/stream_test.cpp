@@ -152,6 +152,7 @@ TEST(StreamedRun, AStatementAPipeCompletesRunsBeforeTheNextRead) {
     const std::string longWord(70, 'x');
     const std::vector<Row> rows = {
         {"an exit reads no further", {"print 1;", "exit 3;", "print 2;"}, {"", "1\n"}, 3},
+        {"a read of one whole block runs all it holds", {std::string("print 1;").append(49, ' ').append("exit 3;")}, {""}, 3},
         {"a statement cut between reads, and a ; in a literal", {"print 1", "2;print \"a;", "b\";"},
          {"", "", "12\n", "12\na;b\n"}, std::nullopt},
         {"a backslash that shields across a dropped line feed", {"print a\\", "\n;b;"}, {"", "", "a\\;b\n"}, std::nullopt},
