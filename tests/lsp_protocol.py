@@ -70,6 +70,9 @@ answers = [
     ("hover at the second UTF-16 unit of an emoji", "print a\U0001F600;", "textDocument/hover", at(0, 8),
      lambda r: r is not None and "a\U0001F600" in r["contents"]["value"]),
     ("hover on a line past the end", "print 1;", "textDocument/hover", at(5, 0), lambda r: r is None),
+    ("a hover cut short never splits a character", "print " + "a" * 79 + "\u00e9" * 10 + ";", "textDocument/hover",
+     at(0, 8), lambda r: "\ufffd" not in r["contents"]["value"]
+     and ("a" * 79 + "\u2026" in r["contents"]["value"] or "a" * 79 + "\u00e9\u2026" in r["contents"]["value"])),
     ("hover of true", "print true;", "textDocument/hover", at(0, 8), lambda r: "boolean true" in r["contents"]["value"]),
     ("hover on a word's first character", "print 15;", "textDocument/hover", at(0, 6),
      lambda r: "integer 15" in r["contents"]["value"]),
@@ -490,6 +493,12 @@ reply = session.request("textDocument/inlayHint", {"textDocument": {"uri": URI},
 labels = [h["label"] for h in reply["result"]]
 check("inlay hints tell a tab from \\t and show an escape", labels[:3] == ["\u2192 a\\tb", "\u2192 a\\\\tb", "\u2192 x\\e[2J"], labels)
 check("inlay hints are cut by characters", labels[3] == "\u2192 " + "\U0001F600" * 50 + "\u2026", labels[3:])
+stop(session)
+session, _, _ = opened("print " + "\u00e9" * 50 + ";")
+reply = session.request("textDocument/inlayHint", {"textDocument": {"uri": URI}, "range": {"start": {"line": 0, "character": 0},
+                                                   "end": {"line": 1, "character": 0}}})
+check("an inlay label of 50 characters is whole", [h["label"] for h in reply["result"]] == ["\u2192 " + "\u00e9" * 50],
+      reply["result"])
 stop(session)
 
 # Codes switched off, from the start and by a change of settings.

@@ -78,6 +78,8 @@ const std::vector<FixCase> fixCases = {
     {"CRLF line ends outside the literal that holds one", "print 5;\r\nprint \"a\r\nb\";\r\n", "carriage-return", 0, true,
      "print 5;\nprint \"a\r\nb\";\n"},
     {"a byte-order mark", "\xEF\xBB\xBFprint 1;", "byte-order-mark", 0, true, "print 1;"},
+    {"CRLF after a #! line that holds a quote", "#!/usr/bin/env \"vorn\r\nprint 1;\r\nprint 2;\r\n", "carriage-return", 0, true,
+     "#!/usr/bin/env \"vorn\nprint 1;\nprint 2;\n"},
     {"a byte-order mark after the #! line", "#!/usr/bin/env vorn\n\xEF\xBB\xBFprint 1;", "byte-order-mark", 0, true,
      "#!/usr/bin/env vorn\nprint 1;"},
     {"tabs in a word", "print\t5\t6;", "tab-in-word", 0, true, "print 5 6;"},
