@@ -292,9 +292,6 @@ private:
     void linkConsequences() {
         const std::vector<Finding>& all = analysis_.findings;
         const auto meet = [](ByteRange a, ByteRange b) { return a.begin < b.end && b.begin < a.end; };
-        const auto isCause = [](Code code) {
-            return code == Code::joinedWords || code == Code::lookalike || code == Code::invisible;
-        };
         constexpr std::size_t lookedAhead = 64;
         std::optional<std::size_t> causeBefore;
         for (std::size_t i = 0; i < all.size(); ++i) {

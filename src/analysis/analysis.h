@@ -176,6 +176,9 @@ struct Analysis {
     // says which ones it shows: all, without it), that cause; a tool does not show it alone.
     std::optional<std::size_t> shownCauseOf(std::size_t index,
                                             const std::function<bool(const Finding&)>& shown = nullptr) const;
+    // Whether a tool that shows the findings `shown` accepts (all, without it) shows
+    // findings[index] as a diagnostic of its own: it is shown, and told inside no cause shown.
+    bool showsAlone(std::size_t index, const std::function<bool(const Finding&)>& shown = nullptr) const;
     // Every diagnostic, in order, each consequence inside its cause's.
     std::vector<Diagnostic> diagnostics() const;
 

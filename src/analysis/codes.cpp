@@ -168,6 +168,13 @@ bool isConsequenceOf(Code consequence, Code cause) {
     return false;
 }
 
+bool isCause(Code code) {
+    for (const CauseAndConsequence& pair : toldWithCause) {
+        if (pair.cause == code) return true;
+    }
+    return false;
+}
+
 std::optional<Code> codeNamed(std::string_view name) {
     for (const CodeInfo& info : codes) {
         if (info.name == name) return info.code;

@@ -73,5 +73,6 @@ struct CauseAndConsequence {
 
 std::span<const CauseAndConsequence> causesAndConsequences();
 bool isConsequenceOf(Code consequence, Code cause);
+bool isCause(Code code);
 
 }  // namespace vorn

@@ -434,11 +434,15 @@ std::optional<std::size_t> Analysis::shownCauseOf(std::size_t index, const std::
     return link->cause;
 }
 
+bool Analysis::showsAlone(std::size_t index, const std::function<bool(const Finding&)>& shown) const {
+    return (!shown || shown(findings[index])) && !shownCauseOf(index, shown);
+}
+
 std::vector<Diagnostic> Analysis::diagnostics() const {
     std::vector<Diagnostic> made;
     made.reserve(findings.size());
     for (std::size_t i = 0; i < findings.size(); ++i) {
-        if (!shownCauseOf(i)) made.push_back(diagnosticOf(findings[i]));
+        if (showsAlone(i)) made.push_back(diagnosticOf(findings[i]));
     }
     return made;
 }

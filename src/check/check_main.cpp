@@ -74,7 +74,6 @@ std::string codeList() {
     return list;
 }
 
-// The codes' names, with a comma between them.
 // What --explain prints: the code's explanation, and which findings are told with which.
 std::string explanationOf(const vorn::CodeInfo& info) {
     std::string text = std::string(info.name) + " (" + std::string(vorn::check::severityWord(info.severity)) + "): " +
@@ -90,6 +89,7 @@ std::string explanationOf(const vorn::CodeInfo& info) {
     return text;
 }
 
+// The codes' names, with a comma between them.
 std::string codeNames() {
     std::string names;
     for (const vorn::CodeInfo& info : vorn::diagnosticCodes()) names.append(names.empty() ? "" : ", ").append(info.name);
@@ -456,8 +456,7 @@ private:
     // Whether a report shows findings[index] on its own: it is shown, and it is not a
     // consequence told in the finding of a cause that is shown.
     bool showsAlone(const vorn::Analysis& analysis, std::size_t index) const {
-        const auto isShown = [this](const vorn::Finding& finding) { return shown(finding); };
-        return isShown(analysis.findings[index]) && !analysis.shownCauseOf(index, isShown);
+        return analysis.showsAlone(index, [this](const vorn::Finding& finding) { return shown(finding); });
     }
     std::size_t shownCount(const vorn::Analysis& analysis) const {
         std::size_t count = 0;

@@ -3,7 +3,6 @@
 #include "driver/console.h"
 
 #include "output.h"
-
 #include "platform/write_all.h"
 #if VORN_WRITE_BEHIND
 #include "platform/write_behind.h"
@@ -139,7 +138,7 @@ namespace {
 // What the library has to say reaches standard output in every program that links the
 // console, from before main on.
 const bool connectedAtStart = [] {
-    connectOutput({consoleWrite, consoleFlush, [](int status) { endProcess(status); }});
+    connectOutput({consoleWrite, consoleFlush, endProcess});
     return true;
 }();
 

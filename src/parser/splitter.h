@@ -314,13 +314,14 @@ private:
                 }
             }
         }
-        mayHoldStatementWord |= (starts & wordStarts & block.statementInitials) != 0;
+        const std::uint64_t candidates = starts & wordStarts & block.statementInitials;
+        mayHoldStatementWord |= candidates != 0;
 
         if (starts != 0 || leading.size != 0) {
             SplitBatch batch = SplitBatch::ofBlock(text_.data(), pos, starts, block.wordBytes, block.marks, leading);
             batch.canReadAhead = text_.size() - pos >= blockSize + SplitBatch::readAhead;
             batch.mayHoldStatementWord = mayHoldStatementWord;
-            batch.statementCandidates = starts & wordStarts & block.statementInitials;
+            batch.statementCandidates = candidates;
             sink_.take(batch);
         }
         if (cutWord != noWord) return readCutWord(cutWord);

@@ -568,8 +568,7 @@ json LanguageServer::diagnosticJson(PositionCursor& cursor, const std::string& u
 }
 
 bool LanguageServer::goesOutAlone(const Analysis& analysis, std::size_t index) const {
-    const auto goesOut = [this](const Finding& finding) { return enabled(finding.code); };
-    return goesOut(analysis.findings[index]) && !analysis.shownCauseOf(index, goesOut);
+    return analysis.showsAlone(index, [this](const Finding& finding) { return enabled(finding.code); });
 }
 
 json LanguageServer::publish(const std::string& uri) const {
