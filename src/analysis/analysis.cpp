@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "analysis/evidence.h"
 #include "analysis/traps.h"
 #include "operand_rule.h"
 #include "parser/literal_state.h"
@@ -21,6 +22,24 @@ namespace vorn {
 
 namespace {
 
+// Findings after a consequence's among which its cause is looked for.
+constexpr std::size_t lookedAhead = 64;
+
+// Whether [range) of `text` holds a tab, a quote or a byte past ASCII.
+bool hasTrapByte(std::string_view text, ByteRange range) {
+    for (std::size_t at = range.begin; at < range.end; ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == '\t' || byte == '"' || byte >= 0x80) return true;
+    }
+    return false;
+}
+
+// How an analysis is handed on in parts.
+struct PartPlan {
+    const std::function<void(const Analysis&)>* take;
+    std::size_t wordsPerPart;
+};
+
 // One pass of the splitter: each word is stored and followed as the interpreter follows it
 // (the word after a print or exit is its operand, whatever it is; a print or exit that ends
 // its statement does nothing), and the few words that can hold a trap are scanned while at
@@ -28,17 +47,29 @@ namespace {
 // finding's message and fixes are made when asked for.
 class Analyser {
 public:
-    Analyser(std::string_view text, Analysis& analysis)
-        : text_(text), analysis_(analysis) {}
+    // With `parts`, the analysis is handed on in parts as it goes (analyseInParts).
+    Analyser(std::string_view text, Analysis& analysis, const PartPlan* parts = nullptr)
+        : text_(text), analysis_(analysis), parts_(parts) {}
 
     void run() {
         analysis_.text = text_;
+        analysis_.coveredEnd = text_.size();
         reserveLists();
         nextTab_ = nextQuote_ = nextHigh_ = firstSplitByte(text_, TextForm::fileContents);
         findMarks();
+        if (parts_) {
+            // The text's findings go to the part where they start, so they are known first: the
+            // carriage returns are counted up to where the run ends, found by a pass of its own.
+            if (std::memchr(text_.data(), '\r', text_.size()) != nullptr) analysis_.reachableEnd = runEndOf(text_);
+            findTextTraps();
+        }
         split(text_, TextForm::fileContents, *this);
+        if (parts_) {
+            handOnPart(text_.size());
+            return;
+        }
         findTextTraps();
-        gatherFindings();
+        gatherFindings(text_.size());
         linkConsequences();
     }
 
@@ -54,8 +85,9 @@ public:
         });
     }
     void endText() {
-        if (statementOpen_) endStatement(analysis_.words.back().range.end);
-        closeInertRun(analysis_.words.size());
+        ending_ = true;
+        if (statementOpen_) endStatement(lastWordEnd_);
+        closeInertRun();
         if (ended_) noteUnreachable();
         if (openLiteral_ && openLiteral_->word + 1 == analysis_.words.size()) noteUnterminated(openLiteral_->start);
     }
@@ -65,10 +97,11 @@ private:
     // the lists would fault in twice the memory, and fresh memory is what costs most here.
     // Room that a text does not fill is never touched.
     void reserveLists() {
-        reserveRoom(analysis_.words, text_.size() / 4);
-        reserveRoom(analysis_.statements, text_.size() / 16);
-        reserveRoom(analysis_.findings, text_.size() / 16);
-        reserveRoom(analysis_.effects, text_.size() / 16);
+        const std::size_t words = parts_ ? std::min(text_.size() / 4, parts_->wordsPerPart) : text_.size() / 4;
+        reserveRoom(analysis_.words, words);
+        reserveRoom(analysis_.statements, words / 4);
+        reserveRoom(analysis_.findings, words / 4);
+        reserveRoom(analysis_.effects, words / 4);
     }
     template <class Item>
     static void reserveRoom(std::vector<Item>& list, std::size_t count) {
@@ -81,6 +114,12 @@ private:
     // traps while it is at hand.
     void addWord(const SplitEvent& event, ByteRange range, bool cut, bool canReadAhead) {
         std::vector<AnalysedWord>& words = analysis_.words;
+        if (parts_ && ended_) {
+            // Past the exit that ends the run a part keeps only where the words after it lie.
+            if (!wordAfterExit_) wordAfterExit_ = range.begin;
+            lastWordEnd_ = range.end;
+            return;
+        }
         if (!statementOpen_) {
             analysis_.statements.push_back({range, words.size(), 0});
             statementOpen_ = true;
@@ -93,11 +132,13 @@ private:
         if (cut) bytes = analysis_.cutWords.emplace_back(Analysis::CutWord{range.begin, std::string(bytes)}).bytes;
         const std::size_t index = words.size();
         AnalysedWord& word = words.emplace_back(AnalysedWord{range, WordRole::inert, !ended_, cut});
-        if (ended_) return;
-        followWord(word, index, event, bytes, canReadAhead);
-        // Only a word with a tab, a quote or a byte past ASCII, or one that line feeds cut, can
-        // hold a trap.
-        if (cut || holdsTrapByte(range)) findTrapsIn(index);
+        if (!ended_) {
+            followWord(word, index, event, bytes, canReadAhead);
+            // Only a word with a tab, a quote or a byte past ASCII, or one that line feeds cut,
+            // can hold a trap.
+            if (cut || holdsTrapByte(range)) findTrapsIn(index);
+        }
+        lastWordEnd_ = range.end;
     }
 
     // Only an operand is classified here: whether a word is print or exit is told from its
@@ -109,42 +150,45 @@ private:
         word.role = step.role;
         switch (step.role) {
             case WordRole::operand:
-                closeInertRun(index);
+                closeInertRun();
                 if (takeOperandAt(step.statement, index, bytes, classifyWord(bytes))) {
                     ended_ = true;
                     analysis_.reachableEnd = range.end;
                 }
                 break;
             case WordRole::statement:
-                closeInertRun(index);
+                closeInertRun();
                 keywordWord_ = index;
                 break;
             case WordRole::inert:
-                if (!inertOpen_) {
-                    inertOpen_ = true;
-                    inertStart_ = index;
-                }
+                if (!inert_.open) inert_ = {true, false, range.begin, 0};
+                ++inert_.count;
                 break;
         }
     }
 
     void endStatement(std::size_t semicolonEnd) {
+        if (parts_ && ended_) return;
         std::vector<AnalysedStatement>& statements = analysis_.statements;
         if (!statementOpen_) statements.push_back({{semicolonEnd - 1, semicolonEnd}, analysis_.words.size(), 0});
         statements.back().range.end = std::max(statements.back().range.end, semicolonEnd);
         statementOpen_ = false;
-        if (!machine_.endStatement()) return;
-        analysis_.findings.push_back({Code::missingValue, Severity::warning, Finding::Recipe::endsWithoutValue, false,
-                                      analysis_.words[keywordWord_].range, 0});
+        if (machine_.endStatement()) {
+            analysis_.findings.push_back({Code::missingValue, Severity::warning, Finding::Recipe::endsWithoutValue, false,
+                                          analysis_.words[keywordWord_].range, 0});
+        }
+        if (parts_ && analysis_.words.size() >= parts_->wordsPerPart) cutAfter(semicolonEnd);
     }
 
-    // The run of words of no effect that is open, if one is, ends before the word at `end`.
-    void closeInertRun(std::size_t end) {
-        if (!inertOpen_) return;
-        inertOpen_ = false;
-        const std::vector<AnalysedWord>& words = analysis_.words;
-        analysis_.findings.push_back({Code::noEffect, Severity::hint, Finding::Recipe::inertRun, true,
-                                      {words[inertStart_].range.begin, words[end - 1].range.end}, end - inertStart_});
+    // The run of words of no effect that is open, if one is, ends with the last word taken.
+    void closeInertRun() {
+        if (!inert_.open) return;
+        inert_.open = false;
+        if (inert_.told) return;  // a part before this one holds its finding
+        analysis_.findings.push_back(inertRunFinding(lastWordEnd_, inert_.count));
+    }
+    Finding inertRunFinding(std::size_t end, std::size_t count) const {
+        return {Code::noEffect, Severity::hint, Finding::Recipe::inertRun, true, {inert_.begin, end}, count};
     }
 
     // The operand at `index` of a pending print or exit, taken by the rule the run follows;
@@ -179,9 +223,11 @@ private:
     void noteUnreachable() {
         const std::vector<AnalysedWord>& words = analysis_.words;
         const std::size_t operand = analysis_.effects.back().word;
-        if (operand + 1 == words.size()) return;
+        const std::optional<std::size_t> after =
+            parts_ ? wordAfterExit_ : operand + 1 < words.size() ? std::optional(words[operand + 1].range.begin) : std::nullopt;
+        if (!after) return;
         analysis_.findings.push_back({Code::unreachable, Severity::hint, Finding::Recipe::unreachable, true,
-                                      {words[operand + 1].range.begin, words.back().range.end}, operand});
+                                      {*after, lastWordEnd_}, operand});
     }
 
     // Traps of the text as a whole: a byte-order mark, carriage returns.
@@ -227,10 +273,14 @@ private:
     // Traps inside a word: tabs, line feeds that join words or vanish from literals, and a
     // literal still open at its end, which is the text's end when it is the last word.
     void findTrapsIn(std::size_t index) {
-        const ByteRange range = analysis_.words[index].range;
+        trapsOfWord(analysis_.words[index].range, index, wordFindings_);
+        if (traps_.openLiteral) openLiteral_ = OpenLiteral{index, *traps_.openLiteral};
+    }
+    // The findings of the traps in the word at `range`, whose index is `index`, added to `found`.
+    void trapsOfWord(ByteRange range, std::size_t index, std::vector<Finding>& found) {
         scanWord(text_, range, traps_);
         const auto note = [&](Code code, ByteRange at) {
-            wordFindings_.push_back({code, Severity::warning, Finding::Recipe::wordTrap, false, at, index});
+            found.push_back({code, Severity::warning, Finding::Recipe::wordTrap, false, at, index});
         };
         for (const std::size_t at : traps_.lineBreaks) note(Code::literalLineBreak, {at, at + 1});
         if (!traps_.joins.empty()) note(Code::joinedWords, range);
@@ -249,7 +299,6 @@ private:
                                              traps_.shieldedTabs.empty() ? range.end : traps_.shieldedTabs.front());
             note(Code::tabInWord, {tab, tab + 1});
         }
-        if (traps_.openLiteral) openLiteral_ = OpenLiteral{index, *traps_.openLiteral};
     }
 
     void noteUnterminated(std::size_t literalStart) {
@@ -259,13 +308,16 @@ private:
 
     // The text's and the words' findings merged into the pass's, in the order of their starts
     // and among equals as the lists' comment says. The words' alone may be out of order.
-    void gatherFindings() {
+    // Only the text's findings that start before `end` are taken: the rest are a later part's.
+    void gatherFindings(std::size_t end) {
         const auto byBegin = [](const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; };
         std::stable_sort(wordFindings_.begin(), wordFindings_.end(), byBegin);
+        const auto textFrom = textFindings_.begin() + static_cast<std::ptrdiff_t>(textTaken_);
+        const auto textTo = std::partition_point(textFrom, textFindings_.end(), [end](const Finding& f) { return f.range.begin < end; });
+        textTaken_ = static_cast<std::size_t>(textTo - textFindings_.begin());
         std::vector<Finding> others;
-        others.reserve(textFindings_.size() + wordFindings_.size());
-        std::merge(textFindings_.begin(), textFindings_.end(), wordFindings_.begin(), wordFindings_.end(),
-                   std::back_inserter(others), byBegin);
+        others.reserve(static_cast<std::size_t>(textTo - textFrom) + wordFindings_.size());
+        std::merge(textFrom, textTo, wordFindings_.begin(), wordFindings_.end(), std::back_inserter(others), byBegin);
         // Before the others that start with it come the run's, not the runs of no effect.
         const auto comesFirst = [](const Finding& fromOthers, const Finding& fromPass) {
             if (fromOthers.range.begin != fromPass.range.begin) return fromOthers.range.begin < fromPass.range.begin;
@@ -292,7 +344,6 @@ private:
     void linkConsequences() {
         const std::vector<Finding>& all = analysis_.findings;
         const auto meet = [](ByteRange a, ByteRange b) { return a.begin < b.end && b.begin < a.end; };
-        constexpr std::size_t lookedAhead = 64;
         std::optional<std::size_t> causeBefore;
         for (std::size_t i = 0; i < all.size(); ++i) {
             const Finding& finding = all[i];
@@ -314,6 +365,174 @@ private:
         }
     }
 
+
+    // Hands on the part that ends at `end`, just after a semicolon, and starts the next one
+    // empty. A run of no effect open there is told in this part, where its finding starts; a
+    // part goes on instead where a cause further on might hold that finding.
+    void cutAfter(std::size_t end) {
+        if (ending_ || ended_ || end < nextCutAt_) return;
+        if (inert_.open && !inert_.told && !tellInertRunAt(end)) return;
+        handOnPart(end);
+    }
+
+    void handOnPart(std::size_t end) {
+        gatherFindings(end);
+        linkConsequences();
+        analysis_.coveredEnd = end;
+        (*parts_->take)(analysis_);
+        analysis_.words.clear();
+        analysis_.statements.clear();
+        analysis_.findings.clear();
+        analysis_.toldWithCause.clear();
+        analysis_.effects.clear();
+        analysis_.cutWords.clear();
+        wordFindings_.clear();
+        openLiteral_.reset();
+    }
+
+    // Tells the open run of words of no effect in the part that ends at `end`, its extent read
+    // on from there; false where a cause past `end` may be the one it is told inside: the cause
+    // is looked for, as linkConsequences does, among the lookedAhead findings after the run's.
+    bool tellInertRunAt(std::size_t end) {
+        std::size_t after = 0;  // the part's findings after the run's, and whether one is a cause of it
+        bool causeAfter = false;
+        const auto count = [&](const Finding& finding) {
+            if (finding.range.begin <= inert_.begin || finding.range.begin >= end) return;
+            ++after;
+            causeAfter = causeAfter || isConsequenceOf(Code::noEffect, finding.code);
+        };
+        for (const Finding& finding : wordFindings_) count(finding);
+        for (std::size_t i = textTaken_; i < textFindings_.size(); ++i) count(textFindings_[i]);
+        const std::size_t wanted = causeAfter || after >= lookedAhead ? 0 : lookedAhead - after;
+        const RunAhead ahead = readRunOn(end, wanted);
+        if (ahead.causeAt) {
+            nextCutAt_ = *ahead.causeAt + 1;
+            return false;
+        }
+        analysis_.findings.push_back(inertRunFinding(ahead.words == 0 ? lastWordEnd_ : ahead.end, inert_.count + ahead.words));
+        inert_.told = true;
+        return true;
+    }
+
+    // What lies past a part's end in the run of no effect open there: its words, where the last
+    // one ends, and where the first cause among the first `wanted` findings in it starts.
+    struct RunAhead {
+        std::size_t words = 0;
+        std::size_t end = 0;
+        std::optional<std::size_t> causeAt;
+    };
+
+    // The splitter's sink for the reading on: the words up to the first print or exit, and the
+    // findings of their traps while fewer than `wanted` are found.
+    class RunReader {
+    public:
+        RunReader(Analyser& analyser, std::size_t wanted) : analyser_(analyser), wanted_(wanted) {}
+
+        void take(const SplitBatch& batch) {
+            if (done_) return;
+            const bool canReadAhead = batch.canReadAhead;
+            batch.forEach([&](const SplitEvent& event) {
+                if (done_ || event.endsStatement()) return;
+                if (isStatementWord(event, canReadAhead)) {
+                    done_ = true;
+                    return;
+                }
+                const ByteRange range{base + batch.beginOf(event), base + batch.endOf(event)};
+                ++ahead.words;
+                ahead.end = range.end;
+                if (found.size() >= wanted_) return;
+                lastOpenLiteral.reset();
+                if (batch.isCutWord() || hasTrapByte(analyser_.text_, range)) {
+                    const std::size_t first = found.size();
+                    analyser_.trapsOfWord(range, 0, found);
+                    std::stable_sort(found.begin() + static_cast<std::ptrdiff_t>(first), found.end(),
+                                     [](const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; });
+                    lastOpenLiteral = analyser_.traps_.openLiteral;
+                }
+                scannedTo = range.end;
+            });
+        }
+        void endText() {}
+        bool done() const { return done_; }
+
+        std::size_t base = 0;  // where the stretch split starts in the text
+        RunAhead ahead;
+        std::vector<Finding> found;                  // of the words' traps, in order
+        std::size_t scannedTo = 0;                   // the words' findings are all found before here
+        std::optional<std::size_t> lastOpenLiteral;  // in the last word looked into, if it holds one open
+
+    private:
+        Analyser& analyser_;
+        std::size_t wanted_;
+        bool done_ = false;
+    };
+
+    RunAhead readRunOn(std::size_t from, std::size_t wanted) {
+        RunReader reader(*this, wanted);
+        // Stretches that end just after a semicolon outside literals, each twice the one
+        // before: the splitter starts each as the middle of a program, and reads no further
+        // than the run goes.
+        for (std::size_t at = from, least = 4096; at < text_.size() && !reader.done(); least *= 2) {
+            const std::size_t to = stretchEndFrom(text_, at, least);
+            reader.base = at;
+            split(text_.substr(at, to - at), TextForm::fileRest, reader);
+            at = to;
+        }
+        std::vector<Finding> told = std::move(reader.found);
+        // The text's findings in the run, and an open literal at its end if the run reaches the
+        // last word, fall among the words' by their starts.
+        const std::size_t to = reader.done() ? reader.ahead.end : text_.size();
+        if (!reader.done() && reader.lastOpenLiteral && reader.scannedTo == reader.ahead.end) {
+            told.push_back({Code::unterminatedLiteral, Severity::warning, Finding::Recipe::openLiteral, false,
+                            {*reader.lastOpenLiteral, text_.size()}, 0});
+        }
+        std::vector<Finding> all;
+        const auto byBegin = [](const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; };
+        std::copy_if(textFindings_.begin() + static_cast<std::ptrdiff_t>(textTaken_), textFindings_.end(), std::back_inserter(all),
+                     [&](const Finding& f) { return f.range.begin >= from && f.range.begin < std::min(to, reader.scannedTo); });
+        std::vector<Finding> merged;
+        std::merge(all.begin(), all.end(), told.begin(), told.end(), std::back_inserter(merged), byBegin);
+        RunAhead ahead = reader.ahead;
+        for (std::size_t i = 0; i < merged.size() && i < wanted; ++i) {
+            if (merged[i].range.begin < to && isConsequenceOf(Code::noEffect, merged[i].code)) {
+                ahead.causeAt = merged[i].range.begin;
+                break;
+            }
+        }
+        return ahead;
+    }
+
+    // Where the run ends: just after the operand of the first exit it is sure to take, or past
+    // the text. Read by a pass of its own, which follows only the statements.
+    static std::size_t runEndOf(std::string_view text) {
+        class ExitFinder {
+        public:
+            void take(const SplitBatch& batch) {
+                if (end) return;
+                const bool canReadAhead = batch.canReadAhead;
+                batch.forEach([&](const SplitEvent& event) {
+                    if (end) return;
+                    if (event.endsStatement()) {
+                        machine_.endStatement();
+                        return;
+                    }
+                    const bool statementWord = !machine_.waiting() && isStatementWord(event, canReadAhead);
+                    const StatementMachine::Step step = machine_.word(!statementWord ? VALUE : event.size == 5 ? PRINT : EXIT);
+                    if (step.role != WordRole::operand || step.statement != EXIT) return;
+                    char scratch[32];
+                    if (takeOperand(EXIT, classifyWord(event.word()), scratch).kind == OperandOutcome::exits) end = batch.endOf(event);
+                });
+            }
+            void endText() {}
+            std::optional<std::size_t> end;
+
+        private:
+            StatementMachine machine_;
+        } finder;
+        split(text, TextForm::fileContents, finder);
+        return finder.end.value_or(static_cast<std::size_t>(-1));
+    }
+
     std::string_view text_;
     Analysis& analysis_;
     // Findings go to the analysis's list as the pass finds them, in the order of their starts:
@@ -326,8 +545,19 @@ private:
     bool statementOpen_ = false;
     StatementMachine machine_;
     std::size_t keywordWord_ = 0;  // the print or exit that waits
-    bool inertOpen_ = false;
-    std::size_t inertStart_ = 0;  // the first word of the open run of words of no effect
+    // The open run of words of no effect; `told` once a part has its finding.
+    struct InertRun {
+        bool open = false;
+        bool told = false;
+        std::size_t begin = 0;
+        std::size_t count = 0;
+    } inert_;
+    std::size_t lastWordEnd_ = 0;                // of the last word taken
+    std::optional<std::size_t> wordAfterExit_;   // in parts, the first word after the run's end
+    const PartPlan* parts_;
+    std::size_t textTaken_ = 0;   // the text's findings that parts before this one hold
+    std::size_t nextCutAt_ = 0;   // after a cut put off: the end a part must reach first
+    bool ending_ = false;         // the text's end is being taken: no cut now
     bool ended_ = false;          // an exit ended the run: the words after it are only stored
     std::size_t nextTab_ = 0;     // the first tab from the word looked at on
     std::size_t nextQuote_ = 0;   // the first quote from there on
@@ -342,6 +572,22 @@ private:
 };
 
 }  // namespace
+
+void analyseInParts(std::string_view fileContents, const std::function<void(const Analysis& part)>& take,
+                    std::size_t wordsPerPart) {
+    Analysis part;
+    const PartPlan plan{&take, std::max<std::size_t>(wordsPerPart, 1)};
+    Analyser(fileContents, part, &plan).run();
+}
+
+std::size_t stretchEndFrom(std::string_view text, std::size_t from, std::size_t least) {
+    LiteralState state;
+    for (std::size_t at = from; at < text.size(); ++at) {
+        if (text[at] == '\n') continue;  // dropped, as a file's line feeds are
+        if (state.take(text[at]) && text[at] == ';' && at + 1 - from >= least) return at + 1;
+    }
+    return text.size();
+}
 
 Analysis analyse(std::string_view fileContents) {
     Analysis analysis;

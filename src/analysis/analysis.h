@@ -153,6 +153,10 @@ struct Analysis {
     std::optional<int> exitStatus;  // the status of the exit that ends the run, if any
     // Where the run ends: after the operand of that exit, or past the text.
     std::size_t reachableEnd = static_cast<std::size_t>(-1);
+    // Where the stretch of the text that the words, statements and findings cover ends: the
+    // text's end, or for a part of an analysis (analyseInParts), just after the semicolon of its
+    // last statement.
+    std::size_t coveredEnd = static_cast<std::size_t>(-1);
 
     // A word as the run sees it, without the line feeds it drops.
     std::string_view bytesOf(const AnalysedWord& word) const;
@@ -198,6 +202,18 @@ Analysis analyse(std::string_view fileContents);
 // The same, made in `analysis` in place of what it held: the memory of its lists is used
 // again, which spares a server the cost of fresh memory at each change of a large document.
 void analyse(std::string_view fileContents, Analysis& analysis);
+
+// The analysis of a text handed on in parts as it is made, for a tool that goes through the
+// findings once and need not hold them all: `take` has each part before the next is made. A part
+// holds whole statements, their words, effects and findings, with indices of its own, and ends
+// after the semicolon where it first holds `wordsPerPart` words and nothing waits for an operand
+// (a run of words of no effect may go on into the next). Taken in order, the parts' findings and
+// diagnostics are those of analyse(fileContents), each told inside the same cause; and so are
+// their words and effects up to the exit that ends the run, after which a part keeps no more.
+// The last part has the run's exit status, and each part the place where the run ends when the
+// text holds a carriage return.
+void analyseInParts(std::string_view fileContents, const std::function<void(const Analysis& part)>& take,
+                    std::size_t wordsPerPart = 1 << 16);
 
 // What an editor shows after an effect's operand: "→ " and the text printed or the error line
 // (long ones shortened), or the status the shell sees an exit end with.

@@ -23,6 +23,10 @@ inline bool bringsNewFinding(const Analysis& analysis, const std::vector<Edit>& 
     return newFindingOf(analysis, edits).has_value();
 }
 
+// The end of a stretch of `text` from `from`, read as the middle of a program, of at least
+// `least` bytes: just after a semicolon outside literals and unshielded, or the text's end.
+std::size_t stretchEndFrom(std::string_view text, std::size_t from, std::size_t least);
+
 // The index of the first word of `words` that ends at or after `offset`.
 std::size_t firstWordEndingFrom(const std::vector<AnalysedWord>& words, std::size_t offset);
 

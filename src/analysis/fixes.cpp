@@ -155,6 +155,31 @@ std::string stretchOf(std::string_view text, std::size_t from, std::size_t to) {
     return stretch;
 }
 
+// Where a stretch analysed again for edits from `offset` on starts: at the first word that ends
+// at or after it, or at the print or exit before that word, which may take it; at `offset`
+// itself past the words.
+std::size_t stretchStartFor(const std::vector<AnalysedWord>& words, std::size_t offset) {
+    std::size_t first = firstWordEndingFrom(words, offset);
+    if (first > 0 && words[first - 1].role == WordRole::statement) --first;
+    return first < words.size() ? std::min(offset, words[first].range.begin) : offset;
+}
+
+// Where a stretch starts for edits from `offset` on that lie past every word the analysis holds,
+// as they may past a part of one (analyseInParts): the words there are read from the last one's
+// end, where nothing waits for an operand, and take none once the run has ended.
+std::size_t startPastTheWords(const Analysis& analysis, std::size_t offset) {
+    const std::string_view text = analysis.text;
+    const std::size_t start = analysis.words.empty() ? 0 : analysis.words.back().range.end;
+    if (start >= offset) return offset;
+    const std::size_t end = stretchEndFrom(text, start, offset + 1 - start);
+    const std::size_t lead = start == 0 ? 0 : 1;
+    const Analysis near = analyse(start == 0 ? std::string(text.substr(0, end)) : stretchOf(text, start, end));
+    std::size_t first = firstWordEndingFrom(near.words, offset - start + lead);
+    if (first == near.words.size()) return offset;
+    if (start < analysis.reachableEnd && first > 0 && near.words[first - 1].role == WordRole::statement) --first;
+    return std::min(offset, near.words[first].range.begin - lead + start);
+}
+
 }  // namespace
 
 std::size_t firstWordEndingFrom(const std::vector<AnalysedWord>& words, std::size_t offset) {
@@ -168,10 +193,9 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
     const std::vector<AnalysedWord>& words = analysis.words;
     // Start where nothing waits for an operand: at the first word touched, or at the print or
     // exit before it.
-    std::size_t first = firstWordEndingFrom(words, edits.front().range.begin);
-    if (first > 0 && words[first - 1].role == WordRole::statement) --first;
     std::size_t from = edits.front().range.begin;
-    if (first < words.size()) from = std::min(from, words[first].range.begin);
+    const bool pastTheWords = firstWordEndingFrom(words, from) == words.size() && (words.empty() || words.back().role != WordRole::statement);
+    from = pastTheWords ? startPastTheWords(analysis, from) : stretchStartFor(words, from);
     if (from <= firstSplitByte(text, TextForm::fileContents)) from = 0;
     const std::size_t lead = from == 0 ? 0 : 1;
     const auto shifted = [&] {
@@ -192,10 +216,16 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
         return (edit.range.begin > 0 && text[edit.range.begin - 1] == '\\') ||
                edit.replacement.find_first_of("\"\\") != std::string::npos || removed.find_first_of("\"\\") != std::string_view::npos;
     };
-    if (from == 0 || std::any_of(edits.begin(), edits.end(), movesLiterals)) next = words.size();
+    // Past the words of a part of an analysis, a stretch ends with the part, where nothing waits
+    // for an operand; it goes on to the text's end where the edits reach past the part, or the
+    // run stands otherwise there with them.
+    const std::size_t covered = std::min(analysis.coveredEnd, text.size());
+    bool wholeRest = from == 0 || std::any_of(edits.begin(), edits.end(), movesLiterals) || edits.back().range.end > covered;
+    if (wholeRest) next = words.size();
     for (std::size_t step = 1;; step *= 2) {
         const bool toTheEnd = next >= words.size();
-        const std::size_t to = toTheEnd ? text.size() : words[next].range.end;
+        const bool toPartEnd = toTheEnd && !wholeRest && covered < text.size();
+        const std::size_t to = !toTheEnd ? words[next].range.end : toPartEnd ? covered : text.size();
         const std::string before = stretchOf(text, from, to);
         const std::string after = applyEdits(before, shifted);
         // A short stretch is analysed in the memory of the one before: a file has as many
@@ -209,11 +239,17 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
         Analysis& with = after.size() <= short_ ? shortWith : longWith;
         analyse(before, without);
         analyse(after, with);
-        if (!toTheEnd) {
+        if (!toTheEnd || toPartEnd) {
             const Sync sync = syncOf(stateAtEnd(without), stateAtEnd(with));
-            if (sync == Sync::lookToTheEnd) next = words.size();
-            if (sync == Sync::lookFurther) next += step;
-            if (sync != Sync::alike) continue;
+            if (sync == Sync::lookToTheEnd || (toPartEnd && sync != Sync::alike)) {
+                next = words.size();
+                wholeRest = true;
+                continue;
+            }
+            if (sync == Sync::lookFurther) {
+                next += step;
+                continue;
+            }
         }
         const std::vector<Seen> had = errorsAndWarnings(without);
         CodeCounts hadCounts{};

@@ -350,6 +350,74 @@ TEST(Analysis, AgreesWithTheRunOnEveryProgramOfTheSuite) {
     }
 }
 
+// Everything a tool can be told of an analysis's diagnostics, its words up to the run's end and
+// its effects, as text, made from the whole analysis or from its parts in order.
+struct Told {
+    std::string diagnostics;
+    std::string words;
+    std::string effects;
+    std::optional<int> exitStatus;
+
+    void add(const Analysis& analysis, bool reachableOnly) {
+        for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
+            if (!analysis.showsAlone(i)) continue;
+            const Diagnostic diagnostic = analysis.diagnosticOf(analysis.findings[i]);
+            diagnostics += std::string(nameOf(diagnostic.code)) + " " + std::to_string(diagnostic.range.begin) + "-" +
+                           std::to_string(diagnostic.range.end) + " " + diagnostic.message + "\n";
+            for (const Fix& fix : diagnostic.fixes) {
+                diagnostics += std::string("  fix ") + std::string(fix.title) + (fix.preferred ? " (preferred)" : "");
+                for (const Edit& edit : fix.edits) diagnostics += " " + std::to_string(edit.range.begin) + ":" + edit.replacement;
+                diagnostics += "\n";
+            }
+            for (const RelatedFinding& related : diagnostic.related) diagnostics.append("  note ").append(related.message).append("\n");
+        }
+        for (const AnalysedWord& word : analysis.words) {
+            if (!reachableOnly || word.reachable) words += std::string(analysis.bytesOf(word)) + " " + std::to_string(static_cast<int>(word.role)) + "\n";
+        }
+        for (const Effect& effect : analysis.effects) effects += analysis.lineOf(effect) + "\n";
+        exitStatus = analysis.exitStatus;
+    }
+};
+
+// Parts as small as one word: a run of no effect told in the part where it starts, held back
+// where a cause further on tells it; the run's end, the text's carriage returns and an open
+// literal at the end as the whole analysis has them.
+TEST(Analysis, InPartsTellsWhatTheWholeAnalysisTells) {
+    std::vector<std::string> programs = {
+        "print 1; x y; z; print 2;", "a; b; c; d \"x\nprint\"; e;", "a; b; print 5abc; c;\nd; e\nf; print 1;",
+        "print 1;\r\nprint 2;\r\nexit 3; print 4;\r\n", "x; y; exit 1; z; w \"open", "print \"a;\"; q; \"open",
+        "\xEF\xBB\xBFx; y; z; print\t1;", "#!/bin/vorn\nx; y; \xD0\xB0; print 1;", "a; b; c; d; e; f; g; print\nx;", "a; b; c; d; x\ny; e;"};
+    for (const std::filesystem::path& path : suitePrograms()) programs.push_back(contentsOf(path));
+    const std::vector<std::string> pieces = {"print", "exit", " ", ";", "\n", "\r\n", "\r", "\t", "\"", "\\", "5", "5abc",
+                                             "x", "y;", "exit 2;", "print 1;", "\xD1\x80rint", "\xE2\x80\x8B", "\xEF\xBB\xBF"};
+    std::mt19937 random(31);
+    for (int program = 0; program < 1500; ++program) {
+        std::string& text = programs.emplace_back();
+        for (int i = 0, count = 1 + static_cast<int>(random() % 40); i < count; ++i) text += pieces[random() % pieces.size()];
+    }
+    int cutInRuns = 0;  // parts that end inside a run of no effect
+    for (const std::string& text : programs) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        Told whole;
+        whole.add(analyse(text), true);
+        for (const std::size_t wordsPerPart : {1, 2, 5}) {
+            SCOPED_TRACE(wordsPerPart);
+            Told inParts;
+            analyseInParts(text, [&](const Analysis& part) {
+                inParts.add(part, false);
+                for (const Finding& finding : part.findings) {
+                    cutInRuns += finding.code == Code::noEffect && finding.range.end > part.coveredEnd ? 1 : 0;
+                }
+            }, wordsPerPart);
+            EXPECT_EQ(inParts.diagnostics, whole.diagnostics);
+            EXPECT_EQ(inParts.words, whole.words);
+            EXPECT_EQ(inParts.effects, whole.effects);
+            EXPECT_EQ(inParts.exitStatus, whole.exitStatus);
+        }
+    }
+    EXPECT_GT(cutInRuns, 100);
+}
+
 }  // namespace
 }  // namespace vorn
 
