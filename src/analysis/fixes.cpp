@@ -73,18 +73,6 @@ bool noMoreThan(const CodeCounts& before, const CodeCounts& now) {
     return true;
 }
 
-std::vector<Seen> errorsAndWarnings(const Analysis& analysis) {
-    std::vector<Seen> seen;
-    for (const Finding& finding : analysis.findings) {
-        if (finding.severity != Severity::hint) seen.push_back({finding.code, placeOf(analysis, finding), weightOf(analysis, finding)});
-    }
-    // By code, then by place: the places of one code are those of different words, so they
-    // do not overlap, and ordered by their starts they are ordered by their ends too.
-    std::stable_sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) {
-        return a.code != b.code ? a.code < b.code : a.range.begin < b.range.begin;
-    });
-    return seen;
-}
 
 // Whether `had` holds a finding of `code` that meets `range` (ends included), of at least
 // `weight` traps.
@@ -101,12 +89,14 @@ bool wasThere(const std::vector<Seen>& had, Code code, ByteRange range, std::siz
 // edit put in is where the edit began.
 class EditMap {
 public:
-    explicit EditMap(const std::vector<Edit>& edits) : edits_(edits) {
-        std::ptrdiff_t shift = 0;
+    // The edits are placed in the text; the places mapped are in a stretch whose offset 0 is
+    // the text's `shift`.
+    EditMap(const std::vector<Edit>& edits, std::size_t shift) : edits_(edits), shift_(shift) {
+        std::ptrdiff_t grown = 0;
+        newBegins_.reserve(edits.size());
         for (const Edit& edit : edits) {
-            newBegins_.push_back(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(edit.range.begin) + shift));
-            shift += static_cast<std::ptrdiff_t>(edit.replacement.size()) - static_cast<std::ptrdiff_t>(edit.range.end - edit.range.begin);
-            shiftsAfter_.push_back(shift);
+            newBegins_.push_back(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(edit.range.begin - shift) + grown));
+            grown += growthOf(edit);
         }
     }
 
@@ -114,14 +104,91 @@ public:
         const auto after = std::upper_bound(newBegins_.begin(), newBegins_.end(), offset);
         if (after == newBegins_.begin()) return offset;
         const auto i = static_cast<std::size_t>(after - newBegins_.begin()) - 1;
-        if (offset < newBegins_[i] + edits_[i].replacement.size()) return edits_[i].range.begin;
-        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) - shiftsAfter_[i]);
+        const Edit& edit = edits_[i];
+        if (offset < newBegins_[i] + edit.replacement.size()) return edit.range.begin - shift_;
+        // What the edits up to this one grew the stretch by: where it begins now, less where it
+        // began, and its own growth.
+        const std::ptrdiff_t grown = static_cast<std::ptrdiff_t>(newBegins_[i]) - static_cast<std::ptrdiff_t>(edit.range.begin - shift_) + growthOf(edit);
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) - grown);
     }
 
 private:
+    static std::ptrdiff_t growthOf(const Edit& edit) {
+        return static_cast<std::ptrdiff_t>(edit.replacement.size()) - static_cast<std::ptrdiff_t>(edit.range.end - edit.range.begin);
+    }
+
     const std::vector<Edit>& edits_;
-    std::vector<std::size_t> newBegins_;
-    std::vector<std::ptrdiff_t> shiftsAfter_;
+    std::size_t shift_;
+    std::vector<std::size_t> newBegins_;  // of each edit's replacement in the edited stretch
+};
+
+// `stretch` with `edits` made, whose places are in the text, where the stretch starts at `shift`.
+std::string applyEditsAt(std::string_view stretch, const std::vector<Edit>& edits, std::size_t shift) {
+    std::string result;
+    result.reserve(stretch.size());
+    std::size_t at = 0;
+    for (const Edit& edit : edits) {
+        result.append(stretch.substr(at, edit.range.begin - shift - at)).append(edit.replacement);
+        at = edit.range.end - shift;
+    }
+    result.append(stretch.substr(at));
+    return result;
+}
+
+// Whether a stretch's text after the edits holds an error or a warning that it did not hold
+// before them: the analysis of the text before them taken first, whole or in parts, then the
+// one after them.
+class FindingComparison {
+public:
+    // The edits are placed in the text; the stretch starts at its `from` after a lead of `lead`
+    // bytes.
+    FindingComparison(const std::vector<Edit>& edits, std::size_t from, std::size_t lead)
+        : map_(edits, from - lead), from_(from), lead_(lead) {}
+
+    void takeWithout(const Analysis& analysis) {
+        for (const Finding& finding : analysis.findings) {
+            if (finding.severity == Severity::hint) continue;
+            const Seen& seen = had_.emplace_back(Seen{finding.code, placeOf(analysis, finding), weightOf(analysis, finding)});
+            hadCounts_[static_cast<std::size_t>(seen.code)] += seen.weight;
+        }
+    }
+    // By code, then by place: the places of one code are those of different words, so they do
+    // not overlap, and ordered by their starts they are ordered by their ends too.
+    void sortWithout() {
+        std::stable_sort(had_.begin(), had_.end(), [](const Seen& a, const Seen& b) {
+            return a.code != b.code ? a.code < b.code : a.range.begin < b.range.begin;
+        });
+    }
+
+    void takeWith(const Analysis& analysis) {
+        for (const Finding& finding : analysis.findings) {
+            if (found_ || finding.severity == Severity::hint) continue;
+            const ByteRange place = placeOf(analysis, finding);
+            const ByteRange back{map_.back(place.begin), map_.back(place.end)};
+            const std::size_t weight = weightOf(analysis, finding);
+            hasCounts_[static_cast<std::size_t>(finding.code)] += weight;
+            if (!wasThere(had_, finding.code, back, weight)) {
+                found_ = ByteRange{std::max(back.begin, lead_) - lead_ + from_, std::max(back.end, lead_) - lead_ + from_};
+            }
+        }
+    }
+
+    // The place of the first new finding; or, where there are more of a code in all, as when
+    // one word's joins fall into two, the edits' stretch.
+    std::optional<ByteRange> result(const std::vector<Edit>& edits) const {
+        if (found_) return found_;
+        if (!noMoreThan(hadCounts_, hasCounts_)) return ByteRange{edits.front().range.begin, edits.back().range.end};
+        return std::nullopt;
+    }
+
+private:
+    EditMap map_;
+    std::size_t from_;
+    std::size_t lead_;
+    std::vector<Seen> had_;
+    CodeCounts hadCounts_{};
+    CodeCounts hasCounts_{};
+    std::optional<ByteRange> found_;
 };
 
 // How the run stands after the last word of an analysed stretch.
@@ -198,11 +265,6 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
     from = pastTheWords ? startPastTheWords(analysis, from) : stretchStartFor(words, from);
     if (from <= firstSplitByte(text, TextForm::fileContents)) from = 0;
     const std::size_t lead = from == 0 ? 0 : 1;
-    const auto shifted = [&] {
-        std::vector<Edit> moved = edits;
-        for (Edit& edit : moved) edit.range = {edit.range.begin - from + lead, edit.range.end - from + lead};
-        return moved;
-    }();
     // End after a word past the last edit where the run stands alike, looked for in steps that
     // double. An edit that can move where literals open and close (a quote or a backslash put
     // in or taken out, or a byte after a backslash), or one at the file's start (which may make
@@ -226,8 +288,24 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
         const bool toTheEnd = next >= words.size();
         const bool toPartEnd = toTheEnd && !wholeRest && covered < text.size();
         const std::size_t to = !toTheEnd ? words[next].range.end : toPartEnd ? covered : text.size();
+        const bool toTextEnd = toTheEnd && !toPartEnd;
+        // A long stretch to the text's end is analysed in parts, with and without the edits:
+        // of the one before them only the places of its errors and warnings are kept.
+        constexpr std::size_t long_ = 1024 * 1024;
+        FindingComparison comparison(edits, from, lead);
+        if (toTextEnd && to - from > long_) {
+            // The stretch's own text where a blank or a semicolon before it reads as its lead.
+            const bool leadInText = from > 0 && (text[from - 1] == ' ' || text[from - 1] == ';');
+            const std::string copied = leadInText ? std::string() : stretchOf(text, from, to);
+            const std::string_view before = leadInText ? text.substr(from - 1) : std::string_view(copied);
+            analyseInParts(before, [&](const Analysis& part) { comparison.takeWithout(part); });
+            comparison.sortWithout();
+            const std::string after = applyEditsAt(before, edits, from - lead);
+            analyseInParts(after, [&](const Analysis& part) { comparison.takeWith(part); });
+            return comparison.result(edits);
+        }
         const std::string before = stretchOf(text, from, to);
-        const std::string after = applyEdits(before, shifted);
+        const std::string after = applyEditsAt(before, edits, from - lead);
         // A short stretch is analysed in the memory of the one before: a file has as many
         // fixes as traps. A long one in memory of its own, which it gives back.
         constexpr std::size_t short_ = 64 * 1024;
@@ -239,7 +317,7 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
         Analysis& with = after.size() <= short_ ? shortWith : longWith;
         analyse(before, without);
         analyse(after, with);
-        if (!toTheEnd || toPartEnd) {
+        if (!toTextEnd) {
             const Sync sync = syncOf(stateAtEnd(without), stateAtEnd(with));
             if (sync == Sync::lookToTheEnd || (toPartEnd && sync != Sync::alike)) {
                 next = words.size();
@@ -251,37 +329,14 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
                 continue;
             }
         }
-        const std::vector<Seen> had = errorsAndWarnings(without);
-        CodeCounts hadCounts{};
-        for (const Seen& seen : had) hadCounts[static_cast<std::size_t>(seen.code)] += seen.weight;
-        CodeCounts hasCounts{};
-        const EditMap map(shifted);
-        for (const Finding& finding : with.findings) {
-            if (finding.severity == Severity::hint) continue;
-            const ByteRange place = placeOf(with, finding);
-            const ByteRange back{map.back(place.begin), map.back(place.end)};
-            const std::size_t weight = weightOf(with, finding);
-            hasCounts[static_cast<std::size_t>(finding.code)] += weight;
-            if (wasThere(had, finding.code, back, weight)) continue;
-            return ByteRange{std::max(back.begin, lead) - lead + from, std::max(back.end, lead) - lead + from};
-        }
-        // Nor more of a code in all, as when one word's joins fall into two.
-        if (!noMoreThan(hadCounts, hasCounts)) return ByteRange{edits.front().range.begin, edits.back().range.end};
-        return std::nullopt;
+        comparison.takeWithout(without);
+        comparison.sortWithout();
+        comparison.takeWith(with);
+        return comparison.result(edits);
     }
 }
 
-std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) {
-    std::string result;
-    result.reserve(text.size());
-    std::size_t at = 0;
-    for (const Edit& edit : edits) {
-        result.append(text.substr(at, edit.range.begin - at)).append(edit.replacement);
-        at = edit.range.end;
-    }
-    result.append(text.substr(at));
-    return result;
-}
+std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) { return applyEditsAt(text, edits, 0); }
 
 namespace {
 

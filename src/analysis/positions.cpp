@@ -21,7 +21,7 @@ std::size_t utf16Units(std::string_view bytes) {
 
 // A line end is found with memchr, a carriage return too when it ends lines: line ends are far
 // apart, and a document can be large.
-LineIndex::LineIndex(std::string_view text, LineEnds ends) : text_(text) {
+LineIndex::LineIndex(std::string_view text, LineEnds ends) : text_(text), ends_(ends) {
     const auto nextOf = [text](char byte, std::size_t from) {
         const void* hit = from < text.size() ? std::memchr(text.data() + from, byte, text.size() - from) : nullptr;
         return hit == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
@@ -33,12 +33,17 @@ LineIndex::LineIndex(std::string_view text, LineEnds ends) : text_(text) {
         const std::size_t end = std::min(lineFeed, carriageReturn);
         const bool crlf = end == carriageReturn && end + 1 < text.size() && end + 1 == lineFeed;
         const std::size_t next = end + (crlf ? 2 : 1);
-        lineEnds_.push_back(end);
         lineStarts_.push_back(next);
         if (lineFeed < next) lineFeed = nextOf('\n', next);
         if (carriageReturn < next) carriageReturn = nextOf('\r', next);
     }
-    lineEnds_.push_back(text.size());
+}
+
+std::size_t LineIndex::lineEnd(std::size_t line) const {
+    if (line + 1 >= lineStarts_.size()) return text_.size();
+    const std::size_t next = lineStarts_[line + 1];
+    const bool crlf = ends_ == LineEnds::any && next >= 2 && text_[next - 1] == '\n' && text_[next - 2] == '\r';
+    return next - (crlf ? 2 : 1);
 }
 
 std::size_t LineIndex::lineOf(std::size_t offset) const {
@@ -48,7 +53,7 @@ std::size_t LineIndex::lineOf(std::size_t offset) const {
 
 LinePosition LineIndex::position(std::size_t offset, ColumnUnit unit) const {
     const std::size_t line = lineOf(std::min(offset, text_.size()));
-    offset = std::min(offset, lineEnds_[line]);
+    offset = std::min(offset, lineEnd(line));
     const std::size_t start = lineStarts_[line];
     const std::size_t column = unit == ColumnUnit::byte ? offset - start : utf16Units(text_.substr(start, offset - start));
     return {line, column};

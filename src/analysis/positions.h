@@ -42,14 +42,16 @@ public:
 
     // The byte range of line `line`, without its line end.
     std::size_t lineStart(std::size_t line) const { return lineStarts_[line]; }
-    std::size_t lineEnd(std::size_t line) const { return lineEnds_[line]; }
+    std::size_t lineEnd(std::size_t line) const;
 
     std::string_view text() const { return text_; }
 
 private:
     std::string_view text_;
+    LineEnds ends_;
+    // Only the starts: a line's end is found from the next one's, which halves the memory of a
+    // large file's index.
     std::vector<std::size_t> lineStarts_;
-    std::vector<std::size_t> lineEnds_;
 };
 
 // Converts offsets that come mostly in ascending order in time linear in the text, however

@@ -238,13 +238,6 @@ bool colourOn(Colour colour) {
            (term == nullptr || std::string_view(term) != "dumb");
 }
 
-// A file read and analysed, while its report is made.
-struct Checked {
-    std::string path;
-    std::string text;
-    vorn::Analysis analysis;
-};
-
 class Checker {
 public:
     explicit Checker(Options options) : options_(std::move(options)) {}
@@ -337,17 +330,17 @@ private:
             fail("vorn-check: cannot read " + named + ": " + std::strerror(source.error));
             return;
         }
-        Checked checked{shown, std::string(source.text()), {}};
-        checked.analysis = vorn::analyse(checked.text);
+        const std::string_view text = source.text();
         if (options_.diff) {
-            out_.put(vorn::check::unifiedDiff(shown, checked.text, fixedText(checked.text), diffShown()));
-            if (std::any_of(checked.analysis.findings.begin(), checked.analysis.findings.end(),
-                            [this](const vorn::Finding& finding) { return counts(finding); })) {
-                noteFound();
-            }
+            out_.put(vorn::check::unifiedDiff(shown, text, fixedText(text), diffShown()));
+            vorn::analyseInParts(text, [this](const vorn::Analysis& part) {
+                if (std::any_of(part.findings.begin(), part.findings.end(), [this](const vorn::Finding& finding) { return counts(finding); })) {
+                    noteFound();
+                }
+            });
             return;
         }
-        report(checked);
+        report(shown, text);
     }
 
     // --fix: the file is opened for it (or refused) before it is read, fixed in place, and
@@ -363,29 +356,27 @@ private:
             return;
         }
         vorn::check::FixableFile& file = std::get<vorn::check::FixableFile>(opened);
-        Checked checked{shown, std::string(file.text()), {}};
-        checked.analysis = vorn::analyse(checked.text);
-        std::string fixed = fixedText(checked.text);
-        if (fixed != checked.text) {
-            const std::size_t before = shownCount(checked.analysis);
-            if (const std::string why = file.write(fixed); !why.empty()) {
-                fail("vorn-check: cannot fix " + named + ": " + why);
-                return;
-            }
-            checked.text = std::move(fixed);
-            checked.analysis = vorn::analyse(checked.text);
-            const std::size_t left = shownCount(checked.analysis);
-            if (options_.format == Format::text) {
-                out_.put(named + ": " + std::to_string(before > left ? before - left : 0) + " fixed, " + std::to_string(left) + " left\n");
-            }
+        const std::string fixed = fixedText(file.text());
+        if (fixed == file.text()) {
+            report(shown, file.text());
+            return;
         }
-        report(checked);
+        const std::size_t before = shownCount(file.text());
+        if (const std::string why = file.write(fixed); !why.empty()) {
+            fail("vorn-check: cannot fix " + named + ": " + why);
+            return;
+        }
+        const std::size_t left = shownCount(fixed);
+        if (options_.format == Format::text) {
+            out_.put(named + ": " + std::to_string(before > left ? before - left : 0) + " fixed, " + std::to_string(left) + " left\n");
+        }
+        report(shown, fixed);
     }
 
     // Reports a file's findings in the format asked for, each written as it is made: every
     // error and warning of the codes not disabled, and the notes with --hints.
-    void report(const Checked& checked) {
-        const vorn::check::ReportedFile file{checked.path, checked.text};
+    void report(const std::string& shown, std::string_view text) {
+        const vorn::check::ReportedFile file{shown, text};
         std::optional<vorn::check::CompilerFormat> compiler;
         std::optional<vorn::check::JsonFormat> json;
         std::optional<vorn::check::SarifFormat> sarif;
@@ -397,23 +388,25 @@ private:
         }
         bool any = false;
         std::string written;  // one JSON entry, its buffer kept from one to the next
-        const vorn::Analysis& analysis = checked.analysis;
-        for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
-            const vorn::Finding& finding = analysis.findings[i];
-            if (counts(finding)) noteFound();
-            if (!showsAlone(analysis, i)) continue;
-            const vorn::Diagnostic diagnostic = diagnosticOf(analysis, finding);
-            summary_.add(diagnostic);
-            any = true;
-            if (compiler) out_.put(compiler->entry(diagnostic));
-            if (json || sarif) {
-                written.clear();
-                vorn::JsonWriter writer = document_->element(written);
-                if (json) json->entry(diagnostic, writer);
-                if (sarif) sarif->result(diagnostic, writer);
-                out_.put(written);
+        // In parts, so that a large file's analysis is never held whole.
+        vorn::analyseInParts(text, [&](const vorn::Analysis& analysis) {
+            for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
+                const vorn::Finding& finding = analysis.findings[i];
+                if (counts(finding)) noteFound();
+                if (!showsAlone(analysis, i)) continue;
+                const vorn::Diagnostic diagnostic = diagnosticOf(analysis, finding);
+                summary_.add(diagnostic);
+                any = true;
+                if (compiler) out_.put(compiler->entry(diagnostic));
+                if (json || sarif) {
+                    written.clear();
+                    vorn::JsonWriter writer = document_->element(written);
+                    if (json) json->entry(diagnostic, writer);
+                    if (sarif) sarif->result(diagnostic, writer);
+                    out_.put(written);
+                }
             }
-        }
+        });
         if (any) summary_.endFile();
     }
 
@@ -458,9 +451,11 @@ private:
     bool showsAlone(const vorn::Analysis& analysis, std::size_t index) const {
         return analysis.showsAlone(index, [this](const vorn::Finding& finding) { return shown(finding); });
     }
-    std::size_t shownCount(const vorn::Analysis& analysis) const {
+    std::size_t shownCount(std::string_view text) const {
         std::size_t count = 0;
-        for (std::size_t i = 0; i < analysis.findings.size(); ++i) count += showsAlone(analysis, i) ? 1 : 0;
+        vorn::analyseInParts(text, [&](const vorn::Analysis& analysis) {
+            for (std::size_t i = 0; i < analysis.findings.size(); ++i) count += showsAlone(analysis, i) ? 1 : 0;
+        });
         return count;
     }
 

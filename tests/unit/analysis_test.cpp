@@ -366,7 +366,7 @@ struct Told {
                            std::to_string(diagnostic.range.end) + " " + diagnostic.message + "\n";
             for (const Fix& fix : diagnostic.fixes) {
                 diagnostics += std::string("  fix ") + std::string(fix.title) + (fix.preferred ? " (preferred)" : "");
-                for (const Edit& edit : fix.edits) diagnostics += " " + std::to_string(edit.range.begin) + ":" + edit.replacement;
+                for (const Edit& edit : fix.edits) diagnostics.append(" ").append(std::to_string(edit.range.begin)).append(":").append(edit.replacement);
                 diagnostics += "\n";
             }
             for (const RelatedFinding& related : diagnostic.related) diagnostics.append("  note ").append(related.message).append("\n");

@@ -145,6 +145,34 @@ TEST(Fixes, NoneEvidentWhereTheMendWouldChangeWhatRuns) {
     }
 }
 
+// Whether CRLF line ends made LF is evident, in a file of a few lines and in one of megabytes,
+// whose check is made in parts: the same answer, a new finding near the start or the end alike.
+TEST(Fixes, CarriageReturnsOfALargeFileAreCheckedAsThoseOfASmallOne) {
+    struct Row {
+        std::string name, head, line, tail;
+        bool evident;
+    };
+    const std::vector<Row> rows = {
+        {"lines that only print", "", "print 1;\r\n", "", true},
+        {"a print that would end without a value, last", "", "print 1;\r\n", "print\r\n;", false},
+        {"a print that would end without a value, first", "print\r\n;", "print 1;\r\n", "", false},
+        {"lines of tabs, each a warning with and without", "", "print\tx;\r\n", "", true},
+        {"a first line after a blank", " ", "x; print 2;\r\n", "", true},
+    };
+    for (const Row& row : rows) {
+        for (const std::size_t lines : {std::size_t{3}, std::size_t{200'000}}) {
+            SCOPED_TRACE(row.name + ", " + std::to_string(lines) + " lines");
+            std::string text = row.head;
+            for (std::size_t i = 0; i < lines; ++i) text += row.line;
+            text += row.tail;
+            const std::optional<Diagnostic> returns = find(analyse(text), "carriage-return");
+            ASSERT_TRUE(returns.has_value());
+            ASSERT_FALSE(returns->fixes.empty());
+            EXPECT_EQ(returns->fixes.front().preferred, row.evident);
+        }
+    }
+}
+
 TEST(Fixes, CarriageReturnsThatStaySayWhy) {
     const std::optional<Diagnostic> returns = find(analyse("print 5;\r\nprint \"a\r\nb\";\r\n"), "carriage-return");
     ASSERT_TRUE(returns.has_value());
