@@ -401,6 +401,10 @@ private:
                 if (json || sarif) {
                     written.clear();
                     vorn::JsonWriter writer = document_->element(written);
+                    writer.drainPast(1 << 16, [this](std::string& text) {
+                        out_.put(text);
+                        text.clear();
+                    });
                     if (json) json->entry(diagnostic, writer);
                     if (sarif) sarif->result(diagnostic, writer);
                     out_.put(written);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,14 @@ class JsonWriter {
 public:
     JsonWriter(std::string& out, int indent, bool ascii, std::size_t margin = 0)
         : out_(out), indent_(indent), ascii_(ascii), margin_(margin) {}
+
+    // Hands what is written to `drain`, which sends and empties it, each time it has passed
+    // `size` bytes at a line's start: a value as large as a fix of a million edits is then never
+    // held whole.
+    void drainPast(std::size_t size, std::function<void(std::string&)> drain) {
+        drainSize_ = size;
+        drain_ = std::move(drain);
+    }
 
     JsonWriter& beginObject() { return open('{', true); }
     JsonWriter& endObject() { return close('}'); }
@@ -142,6 +151,7 @@ private:
 
     void newLine() {
         if (indent_ < 0) return;
+        if (drain_ && out_.size() >= drainSize_) drain_(out_);
         out_ += '\n';
         out_.append((margin_ + levels_.size()) * static_cast<std::size_t>(indent_), ' ');
     }
@@ -152,6 +162,8 @@ private:
     std::size_t margin_;
     bool afterKey_ = false;
     std::vector<Level> levels_;
+    std::size_t drainSize_ = 0;
+    std::function<void(std::string&)> drain_;
 };
 
 }  // namespace vorn

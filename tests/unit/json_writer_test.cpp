@@ -62,6 +62,21 @@ TEST(JsonWriter, WritesTheBytesOfADump) {
             parts.beginObject().key("nested").tree(document.at("nested")).key("strings").tree(document.at("strings")).endObject();
             const json both = {{"nested", document.at("nested")}, {"strings", document.at("strings")}};
             EXPECT_EQ(mixed, both.dump(indent, ' ', ascii, json::error_handler_t::replace));
+            // Drained as it goes, the pieces make the same bytes, each at most a line past the
+            // size asked for; without lines, there is no place to drain.
+            std::string drained;
+            std::string piece;
+            std::size_t pieces = 0;
+            JsonWriter draining(piece, indent, ascii);
+            draining.drainPast(16, [&](std::string& text) {
+                drained += text;
+                EXPECT_LT(text.size(), 16u + 100u);
+                text.clear();
+                ++pieces;
+            });
+            write(document, draining);
+            EXPECT_EQ(drained + piece, out);
+            EXPECT_EQ(pieces > 5, indent >= 0);
         }
     }
 }
