@@ -40,6 +40,43 @@ struct PartPlan {
     std::size_t wordsPerPart;
 };
 
+// Follows only the statements of a text, to the first exit the run is sure to take.
+class ExitFinder {
+public:
+    static constexpr bool releasesCutWords = true;
+
+    void take(const SplitBatch& batch) {
+        if (end) return;
+        const bool canReadAhead = batch.canReadAhead;
+        batch.forEach([&](const SplitEvent& event) {
+            if (end) return;
+            if (event.endsStatement()) {
+                machine_.endStatement();
+                return;
+            }
+            const bool statementWord = !machine_.waiting() && isStatementWord(event, canReadAhead);
+            const StatementMachine::Step step = machine_.word(!statementWord ? VALUE : event.size == 5 ? PRINT : EXIT);
+            if (step.role != WordRole::operand || step.statement != EXIT) return;
+            char scratch[32];
+            if (takeOperand(EXIT, classifyWord(event.word()), scratch).kind == OperandOutcome::exits) end = batch.endOf(event);
+        });
+    }
+    void endText() {}
+
+    std::optional<std::size_t> end;  // just after that exit's operand
+
+private:
+    StatementMachine machine_;
+};
+
+// Where the run ends: just after the operand of the first exit it is sure to take, or past the
+// text. Read by a pass of its own.
+std::size_t runEndOf(std::string_view text) {
+    ExitFinder finder;
+    split(text, TextForm::fileContents, finder);
+    return finder.end.value_or(static_cast<std::size_t>(-1));
+}
+
 // One pass of the splitter: each word is stored and followed as the interpreter follows it
 // (the word after a print or exit is its operand, whatever it is; a print or exit that ends
 // its statement does nothing), and the few words that can hold a trap are scanned while at
@@ -73,7 +110,8 @@ public:
         linkConsequences();
     }
 
-    // The splitter's sink.
+    // The splitter's sink, which keeps a copy of each word that line feeds cut.
+    static constexpr bool releasesCutWords = true;
     void take(const SplitBatch& batch) {
         const bool canReadAhead = batch.canReadAhead;
         batch.forEach([&](const SplitEvent& event) {
@@ -428,6 +466,7 @@ private:
     public:
         RunReader(Analyser& analyser, std::size_t wanted) : analyser_(analyser), wanted_(wanted) {}
 
+        static constexpr bool releasesCutWords = true;  // only their places are kept
         void take(const SplitBatch& batch) {
             if (done_) return;
             const bool canReadAhead = batch.canReadAhead;
@@ -502,36 +541,6 @@ private:
         return ahead;
     }
 
-    // Where the run ends: just after the operand of the first exit it is sure to take, or past
-    // the text. Read by a pass of its own, which follows only the statements.
-    static std::size_t runEndOf(std::string_view text) {
-        class ExitFinder {
-        public:
-            void take(const SplitBatch& batch) {
-                if (end) return;
-                const bool canReadAhead = batch.canReadAhead;
-                batch.forEach([&](const SplitEvent& event) {
-                    if (end) return;
-                    if (event.endsStatement()) {
-                        machine_.endStatement();
-                        return;
-                    }
-                    const bool statementWord = !machine_.waiting() && isStatementWord(event, canReadAhead);
-                    const StatementMachine::Step step = machine_.word(!statementWord ? VALUE : event.size == 5 ? PRINT : EXIT);
-                    if (step.role != WordRole::operand || step.statement != EXIT) return;
-                    char scratch[32];
-                    if (takeOperand(EXIT, classifyWord(event.word()), scratch).kind == OperandOutcome::exits) end = batch.endOf(event);
-                });
-            }
-            void endText() {}
-            std::optional<std::size_t> end;
-
-        private:
-            StatementMachine machine_;
-        } finder;
-        split(text, TextForm::fileContents, finder);
-        return finder.end.value_or(static_cast<std::size_t>(-1));
-    }
 
     std::string_view text_;
     Analysis& analysis_;

@@ -143,6 +143,12 @@ inline std::size_t firstSplitByte(std::string_view text, TextForm form) {
     return lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
 }
 
+// Whether a sink is done with the bytes of a word that line feeds cut as soon as it has taken
+// it (it declares `static constexpr bool releasesCutWords = true`); otherwise they live as long
+// as the splitter, or until the piece's end.
+template <class Sink>
+constexpr bool releasesCutWords = requires { requires Sink::releasesCutWords; };
+
 // Which instructions the splitter uses: the best this processor has, or the x86-64 baseline
 // (SSE2) everywhere, which tests use to check one path against the other.
 enum class SplitPath { best, baseline };
@@ -428,6 +434,9 @@ private:
         }
         cut_.open = false;
         sink_.take(SplitBatch::ofOne(text_.data(), SplitEvent{word.data(), word.size()}, cut_.start, cut_.end));
+        // A sink done with a cut word's bytes once it has taken it lets them go: a text of
+        // millions of such words would otherwise hold them all until its end.
+        if constexpr (releasesCutWords<Sink>) joined_.pop_back();
         wordStart_ = noWord;
         shieldCarry_ = 0;
         insideCarry_ = 0;
