@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "parser/classifier.h"
 #include "parser/statement_machine.h"
@@ -195,17 +198,21 @@ private:
 
     void add(const TokenView& token) {
         if (!wanted_) return;
-        batch_[count_] = token;
+        std::construct_at(batch() + count_, token);
         if (++count_ == batchSize) deliverBatch();
     }
     void deliverBatch() {
-        if (count_ != 0 && wanted_) wanted_ = deliver_(std::span<const TokenView>(batch_.data(), count_));
+        if (count_ != 0 && wanted_) wanted_ = deliver_(std::span<const TokenView>(batch(), count_));
         count_ = 0;
     }
 
     const TokenBatchSink& deliver_;
     const TokenDetail detail_;
-    std::array<TokenView, batchSize> batch_;
+    // The batch's room, left unset: a token is made in it before it is read, and tokens made
+    // there at the start would cost every run, however small, eight pages of zeros.
+    static_assert(std::is_trivially_copyable_v<TokenView> && std::is_trivially_destructible_v<TokenView>);
+    TokenView* batch() { return std::launder(reinterpret_cast<TokenView*>(batchRoom_)); }
+    alignas(TokenView) std::byte batchRoom_[batchSize * sizeof(TokenView)];
     std::size_t count_ = 0;
     bool statementOpen_ = false;
     StatementMachine machine_;  // whether the last token was a print or exit that takes the next
