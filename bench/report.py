@@ -14,7 +14,7 @@ import sys
 
 # What each ratio must stay within.
 TARGETS = {
-    ("hello", "vorn / floor"): 1.25,
+    ("hello", "vorn / floor"): 1.10,
     ("print", "vorn / floor"): 1.10,
     ("front", "vorn / wc -l"): 4.0,
 }
@@ -27,6 +27,7 @@ MEMORY = {
 SHAPE_TIME_TARGET = 2.3
 SHAPE_MEMORY_TARGET = 2.2
 RUN_ERRORS_MIB = 16
+CHECK_BYTES_PER_BYTE = 3.0
 
 
 def load(results, name):
@@ -106,6 +107,13 @@ def main():
             table.add("memory", measure, f"{peak_kb} KB", peak / 2**20, target / 2**20)
         else:
             table.add("memory", measure, f"{peak_kb} KB", peak / int(source), target)
+
+    check_memory = os.path.join(results, "check-memory.txt")
+    if os.path.exists(check_memory):
+        for line in open(check_memory):
+            name, form, source, peak_kb = line.split()
+            table.add("vorn-check", f"{name}, {form}: bytes per source byte", f"{peak_kb} KB",
+                      int(peak_kb) * 1024 / int(source), CHECK_BYTES_PER_BYTE)
 
     shapes = {}
     for line in open(os.path.join(results, "shapes.txt")):

@@ -403,7 +403,6 @@ private:
         }
     }
 
-
     // Hands on the part that ends at `end`, just after a semicolon, and starts the next one
     // empty. A run of no effect open there is told in this part, where its finding starts; a
     // part goes on instead where a cause further on might hold that finding.
@@ -540,7 +539,6 @@ private:
         }
         return ahead;
     }
-
 
     std::string_view text_;
     Analysis& analysis_;

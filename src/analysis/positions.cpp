@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace vorn {
 
@@ -21,7 +22,8 @@ std::size_t utf16Units(std::string_view bytes) {
 
 // A line end is found with memchr, a carriage return too when it ends lines: line ends are far
 // apart, and a document can be large.
-LineIndex::LineIndex(std::string_view text, LineEnds ends) : text_(text), ends_(ends) {
+LineIndex::LineIndex(std::string_view text, LineEnds ends)
+    : text_(text), ends_(ends), lineStarts_(text.size() > std::numeric_limits<std::uint32_t>::max()) {
     const auto nextOf = [text](char byte, std::size_t from) {
         const void* hit = from < text.size() ? std::memchr(text.data() + from, byte, text.size() - from) : nullptr;
         return hit == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
@@ -47,8 +49,7 @@ std::size_t LineIndex::lineEnd(std::size_t line) const {
 }
 
 std::size_t LineIndex::lineOf(std::size_t offset) const {
-    const auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-    return static_cast<std::size_t>(next - lineStarts_.begin()) - 1;
+    return lineStarts_.startingBy(offset) - 1;
 }
 
 LinePosition LineIndex::position(std::size_t offset, ColumnUnit unit) const {

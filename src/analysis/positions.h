@@ -2,7 +2,9 @@
 // counting lines: the one place where positions are converted.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +22,35 @@ enum class ColumnUnit { byte, utf16 };
 struct LinePosition {
     std::size_t line = 0;    // from 0
     std::size_t column = 0;  // from 0, in the unit asked for
+};
+
+// Where each line of a text starts, in order: in four bytes each for a text under 4 GiB, which
+// halves a large file's index, and in eight past that.
+class LineStarts {
+public:
+    explicit LineStarts(bool wide) : wide_(wide) {}
+
+    void push_back(std::size_t start) {
+        if (wide_) {
+            wide.push_back(start);
+        } else {
+            narrow.push_back(static_cast<std::uint32_t>(start));
+        }
+    }
+    std::size_t size() const { return wide_ ? wide.size() : narrow.size(); }
+    std::size_t operator[](std::size_t line) const { return wide_ ? wide[line] : narrow[line]; }
+    // How many lines start at or before `offset`.
+    std::size_t startingBy(std::size_t offset) const {
+        if (wide_) return static_cast<std::size_t>(std::upper_bound(wide.begin(), wide.end(), offset) - wide.begin());
+        return static_cast<std::size_t>(std::upper_bound(narrow.begin(), narrow.end(), offset,
+                                                         [](std::size_t at, std::uint32_t start) { return at < start; }) -
+                                        narrow.begin());
+    }
+
+private:
+    bool wide_;
+    std::vector<std::uint32_t> narrow;
+    std::vector<std::size_t> wide;
 };
 
 class LineIndex {
@@ -51,7 +82,7 @@ private:
     LineEnds ends_;
     // Only the starts: a line's end is found from the next one's, which halves the memory of a
     // large file's index.
-    std::vector<std::size_t> lineStarts_;
+    LineStarts lineStarts_;
 };
 
 // Converts offsets that come mostly in ascending order in time linear in the text, however

@@ -512,6 +512,20 @@ TEST(LineIndex, CountsEachLengthOfUtf8Sequence) {
 }
 
 // The cursor that the server walks documents with gives what LineIndex gives, in any order.
+// Line starts kept in four bytes or in eight answer alike, up to the last offset four hold.
+TEST(LineStarts, NarrowAndWideAnswerAlike) {
+    const std::vector<std::size_t> starts = {0, 3, 4, 10, 4'294'967'295};
+    const std::vector<std::pair<std::size_t, std::size_t>> startingBy = {{0, 1}, {2, 1}, {3, 2}, {4, 3}, {9, 3}, {10, 4}, {4'294'967'294, 4}, {4'294'967'295, 5}};
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "narrow");
+        LineStarts kept(wide);
+        for (const std::size_t start : starts) kept.push_back(start);
+        ASSERT_EQ(kept.size(), starts.size());
+        for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(kept[i], starts[i]);
+        for (const auto& [offset, count] : startingBy) EXPECT_EQ(kept.startingBy(offset), count) << offset;
+    }
+}
+
 TEST(PositionCursor, AgreesWithTheLineIndex) {
     const std::string text = "print \"\xc3\xa9\xf0\x9f\x98\x80\"; x\r\ny\xe2\x82\xac z\rw \xff end";
     const LineIndex lines(text, LineEnds::any);
