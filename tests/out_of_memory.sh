@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Running out of memory: under a small address-space limit a program too large to hold ends
 # with what was pending on standard output flushed, "vorn: out of memory" on standard error
-# and status 1. Sanitizers and valgrind reserve more address space than the limit allows, so
+# and status 1; vorn-check goes through a program of 20 MB in 3 bytes a source byte, and says when
+# memory runs out. Sanitizers and valgrind reserve more address space than the limit allows, so
 # this check runs on the plain build alone.
 #
-#   out_of_memory.sh VORN
+#   out_of_memory.sh VORN VORN-CHECK
 vorn=$1
+check=$2
 source "$(dirname "$0")/checks.sh"
 
 # A trace needs the whole program in memory: one larger than the limit cannot be traced.
@@ -61,4 +63,32 @@ if [ "$status" = 1 ] && [ ! -s "$work/out" ] && [ "$(cat "$work/err")" = "vorn: 
 else
     fail "an endless word: status $status, $(wc -c < "$work/out") output bytes, errors $(head -c 200 "$work/err")"
 fi
+
+# vorn-check holds the program and an index of its lines, and its analysis in parts: 20 MB of
+# prints, of prints with CRLF line ends (one run of no effect) and of lines with a tab in each (a
+# warning a line) are checked in 60 MiB. The same program in 24 MiB leaves memory short: said,
+# with status 2.
+for program in prints crlf tabs; do
+    case $program in
+        prints) line='print 5;\n' status=0 lines=0 ;;
+        crlf) line='print 5;\r\n' status=1 lines=1 ;;
+        tabs) line='print\tx;\n' status=1 lines=2222222 ;;
+    esac
+    python3 -c "import sys; sys.stdout.buffer.write(b'$line' * (20000000 // len(b'$line')))" > "$work/$program.vorn"
+    (ulimit -v 61440; exec "$check" --format=gcc "$work/$program.vorn") > "$work/out" 2> "$work/err"
+    got=$?
+    if [ "$got" = "$status" ] && [ "$(wc -l < "$work/out")" = "$lines" ] && [ ! -s "$work/err" ]; then
+        pass
+    else
+        fail "vorn-check on 20 MB of $program under a 60 MiB limit: status $got, $(wc -l < "$work/out") lines, $(head -c 200 "$work/err")"
+    fi
+done
+(ulimit -v 24576; exec "$check" --format=gcc "$work/tabs.vorn") > "$work/out" 2> "$work/err"
+got=$?
+if [ "$got" = 2 ] && [ "$(cat "$work/err")" = "vorn-check: out of memory" ]; then
+    pass
+else
+    fail "vorn-check on 20 MB under a 24 MiB limit: status $got, $(head -c 200 "$work/err")"
+fi
+rm -f "$work/prints.vorn" "$work/crlf.vorn" "$work/tabs.vorn"
 finish

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -56,7 +57,7 @@ constexpr std::string_view help =
     "  --version        show the version and stop\n"
     "\n"
     "Status: 0 when no error or warning was found, 1 when one was, 2 when a file could not be\n"
-    "read or written, the usage was wrong, or the report could not be written.\n";
+    "read or written, the usage was wrong, the report could not be written, or memory ran out.\n";
 
 enum class Format { text, gcc, json, sarif };
 enum class Colour { automatic, always, never };
@@ -505,5 +506,13 @@ int main(int argc, char** argv) {
         std::cerr << "vorn-check: " << vorn::shownText(refused->problem) << "\n" << usage;
         return 2;
     }
-    return Checker(std::move(std::get<Options>(parsed))).run();
+    try {
+        return Checker(std::move(std::get<Options>(parsed))).run();
+    } catch (const std::bad_alloc&) {
+        // A file larger than memory: what was reported stands, and the failure is said.
+        std::fflush(stdout);
+        constexpr std::string_view message = "vorn-check: out of memory\n";
+        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
+        return 2;
+    }
 }
