@@ -1,13 +1,16 @@
 // Fuzzes the fixes: for any text, every evident fix made alone, and the fixed text as a whole,
 // bring no error or warning of a code beyond what the text had; fixing the fixed text changes
-// nothing; the shown form of any text holds no control byte; and each consequence told with a
-// cause is linked to one of its causes.
+// nothing; the shown form of any text holds no control byte; each consequence told with a
+// cause is linked to one of its causes; and the analysis in parts, however small, tells what the
+// whole one tells.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/analysis.h"
 #include "analysis/traps.h"
@@ -55,6 +58,24 @@ bool visible(std::string_view shown) {
     return true;
 }
 
+bool same(const vorn::Diagnostic& a, const vorn::Diagnostic& b) {
+    const auto sameFix = [](const vorn::Fix& x, const vorn::Fix& y) { return x.title == y.title && x.edits == y.edits && x.preferred == y.preferred; };
+    const auto sameRelated = [](const vorn::RelatedFinding& x, const vorn::RelatedFinding& y) {
+        return x.code == y.code && x.severity == y.severity && x.range == y.range && x.message == y.message;
+    };
+    return a.code == b.code && a.severity == b.severity && a.range == b.range && a.message == b.message &&
+           a.unnecessary == b.unnecessary && a.fixes.size() == b.fixes.size() &&
+           std::equal(a.fixes.begin(), a.fixes.end(), b.fixes.begin(), sameFix) && a.related.size() == b.related.size() &&
+           std::equal(a.related.begin(), a.related.end(), b.related.begin(), sameRelated);
+}
+
+// Every diagnostic an analysis shows, in order.
+void addShown(const vorn::Analysis& analysis, std::vector<vorn::Diagnostic>& shown) {
+    for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
+        if (analysis.showsAlone(i)) shown.push_back(analysis.diagnosticOf(analysis.findings[i]));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string fixed = vorn::applyEdits(text, fix.edits);
             require(noneGrown(had, countsOf(vorn::analyse(fixed))));
         }
+    }
+    std::vector<vorn::Diagnostic> whole;
+    addShown(analysis, whole);
+    for (const std::size_t wordsPerPart : {1, 3}) {
+        std::vector<vorn::Diagnostic> inParts;
+        vorn::analyseInParts(text, [&inParts](const vorn::Analysis& part) { addShown(part, inParts); }, wordsPerPart);
+        require(inParts.size() == whole.size() && std::equal(inParts.begin(), inParts.end(), whole.begin(), same));
     }
     const std::string fixed = vorn::fixedText(text);
     require(noneGrown(had, countsOf(vorn::analyse(fixed))));
