@@ -40,12 +40,23 @@ struct PartPlan {
     std::size_t wordsPerPart;
 };
 
-// Follows only the statements of a text, to the first exit the run is sure to take.
-class ExitFinder {
+// A sink of the splitter for the analysis's passes, which the splitter, a large template, is made
+// for once: each kind of sink would be a copy of it. A call a block costs nothing here.
+class SplitListener {
 public:
-    static constexpr bool releasesCutWords = true;
+    static constexpr bool releasesCutWords = true;  // each keeps what it needs of a cut word
 
-    void take(const SplitBatch& batch) {
+    virtual ~SplitListener() = default;
+    virtual void take(const SplitBatch& batch) = 0;
+    virtual void endText() = 0;
+};
+
+void splitFor(std::string_view text, TextForm form, SplitListener& listener) { split(text, form, listener); }
+
+// Follows only the statements of a text, to the first exit the run is sure to take.
+class ExitFinder final : public SplitListener {
+public:
+    void take(const SplitBatch& batch) override {
         if (end) return;
         const bool canReadAhead = batch.canReadAhead;
         batch.forEach([&](const SplitEvent& event) {
@@ -61,7 +72,7 @@ public:
             if (takeOperand(EXIT, classifyWord(event.word()), scratch).kind == OperandOutcome::exits) end = batch.endOf(event);
         });
     }
-    void endText() {}
+    void endText() override {}
 
     std::optional<std::size_t> end;  // just after that exit's operand
 
@@ -73,7 +84,7 @@ private:
 // text. Read by a pass of its own.
 std::size_t runEndOf(std::string_view text) {
     ExitFinder finder;
-    split(text, TextForm::fileContents, finder);
+    splitFor(text, TextForm::fileContents, finder);
     return finder.end.value_or(static_cast<std::size_t>(-1));
 }
 
@@ -82,7 +93,7 @@ std::size_t runEndOf(std::string_view text) {
 // its statement does nothing), and the few words that can hold a trap are scanned while at
 // hand. Then the traps of the text as a whole. Only codes and places are found here: a
 // finding's message and fixes are made when asked for.
-class Analyser {
+class Analyser final : public SplitListener {
 public:
     // With `parts`, the analysis is handed on in parts as it goes (analyseInParts).
     Analyser(std::string_view text, Analysis& analysis, const PartPlan* parts = nullptr)
@@ -100,7 +111,7 @@ public:
             if (std::memchr(text_.data(), '\r', text_.size()) != nullptr) analysis_.reachableEnd = runEndOf(text_);
             findTextTraps();
         }
-        split(text_, TextForm::fileContents, *this);
+        splitFor(text_, TextForm::fileContents, *this);
         if (parts_) {
             handOnPart(text_.size());
             return;
@@ -111,8 +122,7 @@ public:
     }
 
     // The splitter's sink, which keeps a copy of each word that line feeds cut.
-    static constexpr bool releasesCutWords = true;
-    void take(const SplitBatch& batch) {
+    void take(const SplitBatch& batch) override {
         const bool canReadAhead = batch.canReadAhead;
         batch.forEach([&](const SplitEvent& event) {
             if (event.endsStatement()) {
@@ -122,7 +132,7 @@ public:
             }
         });
     }
-    void endText() {
+    void endText() override {
         ending_ = true;
         if (statementOpen_) endStatement(lastWordEnd_);
         closeInertRun();
@@ -461,12 +471,11 @@ private:
 
     // The splitter's sink for the reading on: the words up to the first print or exit, and the
     // findings of their traps while fewer than `wanted` are found.
-    class RunReader {
+    class RunReader final : public SplitListener {
     public:
         RunReader(Analyser& analyser, std::size_t wanted) : analyser_(analyser), wanted_(wanted) {}
 
-        static constexpr bool releasesCutWords = true;  // only their places are kept
-        void take(const SplitBatch& batch) {
+        void take(const SplitBatch& batch) override {
             if (done_) return;
             const bool canReadAhead = batch.canReadAhead;
             batch.forEach([&](const SplitEvent& event) {
@@ -490,7 +499,7 @@ private:
                 scannedTo = range.end;
             });
         }
-        void endText() {}
+        void endText() override {}
         bool done() const { return done_; }
 
         std::size_t base = 0;  // where the stretch split starts in the text
@@ -513,7 +522,7 @@ private:
         for (std::size_t at = from, least = 4096; at < text_.size() && !reader.done(); least *= 2) {
             const std::size_t to = stretchEndFrom(text_, at, least);
             reader.base = at;
-            split(text_.substr(at, to - at), TextForm::fileRest, reader);
+            splitFor(text_.substr(at, to - at), TextForm::fileRest, reader);
             at = to;
         }
         std::vector<Finding> told = std::move(reader.found);
