@@ -40,8 +40,9 @@ struct PartPlan {
     std::size_t wordsPerPart;
 };
 
-// A sink of the splitter for the analysis's passes, which the splitter, a large template, is made
-// for once: each kind of sink would be a copy of it. A call a block costs nothing here.
+// A sink of the splitter for the analysis's lesser passes (reading a run of no effect on, finding
+// where the run ends), for which the splitter, a large template, is made once: each kind of sink
+// would be a copy of it. A call a block costs them nothing; the pass over the words has its own.
 class SplitListener {
 public:
     static constexpr bool releasesCutWords = true;  // each keeps what it needs of a cut word
@@ -93,7 +94,7 @@ std::size_t runEndOf(std::string_view text) {
 // its statement does nothing), and the few words that can hold a trap are scanned while at
 // hand. Then the traps of the text as a whole. Only codes and places are found here: a
 // finding's message and fixes are made when asked for.
-class Analyser final : public SplitListener {
+class Analyser {
 public:
     // With `parts`, the analysis is handed on in parts as it goes (analyseInParts).
     Analyser(std::string_view text, Analysis& analysis, const PartPlan* parts = nullptr)
@@ -111,7 +112,7 @@ public:
             if (std::memchr(text_.data(), '\r', text_.size()) != nullptr) analysis_.reachableEnd = runEndOf(text_);
             findTextTraps();
         }
-        splitFor(text_, TextForm::fileContents, *this);
+        split(text_, TextForm::fileContents, *this);
         if (parts_) {
             handOnPart(text_.size());
             return;
@@ -121,8 +122,10 @@ public:
         linkConsequences();
     }
 
-    // The splitter's sink, which keeps a copy of each word that line feeds cut.
-    void take(const SplitBatch& batch) override {
+    // The splitter's sink, which keeps a copy of each word that line feeds cut. The pass's own:
+    // made part of the splitter's loop, where a call a block or an event would cost a fifth of it.
+    static constexpr bool releasesCutWords = true;
+    [[gnu::always_inline]] void take(const SplitBatch& batch) {
         const bool canReadAhead = batch.canReadAhead;
         batch.forEach([&](const SplitEvent& event) {
             if (event.endsStatement()) {
@@ -132,7 +135,7 @@ public:
             }
         });
     }
-    void endText() override {
+    void endText() {
         ending_ = true;
         if (statementOpen_) endStatement(lastWordEnd_);
         closeInertRun();
@@ -163,9 +166,7 @@ private:
     void addWord(const SplitEvent& event, ByteRange range, bool cut, bool canReadAhead) {
         std::vector<AnalysedWord>& words = analysis_.words;
         if (parts_ && ended_) {
-            // Past the exit that ends the run a part keeps only where the words after it lie.
-            if (!wordAfterExit_) wordAfterExit_ = range.begin;
-            lastWordEnd_ = range.end;
+            passWordAfterExit(range);
             return;
         }
         if (!statementOpen_) {
@@ -186,6 +187,12 @@ private:
             // can hold a trap.
             if (cut || holdsTrapByte(range)) findTrapsIn(index);
         }
+        lastWordEnd_ = range.end;
+    }
+
+    // Past the exit that ends the run a part keeps only where the words after it lie.
+    [[gnu::noinline]] void passWordAfterExit(ByteRange range) {
+        if (!wordAfterExit_) wordAfterExit_ = range.begin;
         lastWordEnd_ = range.end;
     }
 
@@ -320,7 +327,8 @@ private:
 
     // Traps inside a word: tabs, line feeds that join words or vanish from literals, and a
     // literal still open at its end, which is the text's end when it is the last word.
-    void findTrapsIn(std::size_t index) {
+    // Out of the pass's loop: few words hold a trap.
+    [[gnu::noinline]] void findTrapsIn(std::size_t index) {
         trapsOfWord(analysis_.words[index].range, index, wordFindings_);
         if (traps_.openLiteral) openLiteral_ = OpenLiteral{index, *traps_.openLiteral};
     }
@@ -416,7 +424,8 @@ private:
     // Hands on the part that ends at `end`, just after a semicolon, and starts the next one
     // empty. A run of no effect open there is told in this part, where its finding starts; a
     // part goes on instead where a cause further on might hold that finding.
-    void cutAfter(std::size_t end) {
+    // Out of line: the pass over the words calls it at every statement's end.
+    [[gnu::noinline]] void cutAfter(std::size_t end) {
         if (ending_ || ended_ || end < nextCutAt_) return;
         if (inert_.open && !inert_.told && !tellInertRunAt(end)) return;
         handOnPart(end);

@@ -44,14 +44,7 @@ public:
     // statement end of none; after `leading`, when it is a word.
     static SplitBatch ofBlock(const char* text, std::size_t base, std::uint64_t starts, std::uint64_t wordBytes,
                               std::uint64_t marks, SplitEvent leading) {
-        SplitBatch batch;
-        batch.text_ = text;
-        batch.base_ = base;
-        batch.starts_ = starts;
-        batch.wordBytes_ = wordBytes;
-        batch.marks_ = marks;
-        batch.leading_ = leading;
-        return batch;
+        return SplitBatch(text, base, starts, wordBytes, marks, leading);
     }
 
     // A single event that does not point into the text, such as a word cut by a line feed,
@@ -125,6 +118,13 @@ public:
     std::uint64_t statementCandidates = ~std::uint64_t{0};
 
 private:
+    SplitBatch() = default;
+    // Each field set once: a batch made a block at a time, where a sink is not inlined, would
+    // otherwise be cleared whole first and then written.
+    SplitBatch(const char* text, std::size_t base, std::uint64_t starts, std::uint64_t wordBytes, std::uint64_t marks,
+               SplitEvent leading)
+        : text_(text), base_(base), starts_(starts), wordBytes_(wordBytes), marks_(marks), leading_(leading) {}
+
     const char* text_ = nullptr;
     std::size_t base_ = 0;
     std::uint64_t starts_ = 0;
