@@ -340,6 +340,14 @@ std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) { 
 
 namespace {
 
+// Whether a finding may have a fix evident enough to make unasked: only the traps of the text
+// and of words have one, and only those of the codes wanted.
+bool mayHaveEvidentFix(const Finding& finding, const std::function<bool(Code code)>& wanted) {
+    const bool ofATrap = finding.recipe == Finding::Recipe::byteOrderMark || finding.recipe == Finding::Recipe::wordTrap ||
+                         finding.recipe == Finding::Recipe::carriageReturns;
+    return ofATrap && (!wanted || wanted(finding.code));
+}
+
 // The evident fixes of one pass over a text: each made whole (and so checked alone), none with
 // an edit that overlaps one taken before it, or starts where one does. Kept by their edits'
 // starts, so that a fix is checked against its neighbours only: a large file has hundreds of
@@ -348,11 +356,7 @@ class EvidentFixes {
 public:
     EvidentFixes(const Analysis& analysis, const std::function<bool(Code code)>& wanted) {
         for (const Finding& finding : analysis.findings) {
-            // Only the traps of the text and of words have fixes evident enough to make unasked.
-            const bool mayHaveOne = finding.recipe == Finding::Recipe::byteOrderMark ||
-                                    finding.recipe == Finding::Recipe::wordTrap ||
-                                    finding.recipe == Finding::Recipe::carriageReturns;
-            if (!mayHaveOne || (wanted && !wanted(finding.code))) continue;
+            if (!mayHaveEvidentFix(finding, wanted)) continue;
             for (Fix& fix : analysis.diagnosticOf(finding).fixes) {
                 if (!fix.preferred || std::any_of(fix.edits.begin(), fix.edits.end(), [this](const Edit& e) { return overlaps(e); })) continue;
                 for (Edit& edit : fix.edits) taken_.emplace(edit.range.begin, Taken{std::move(edit), fixCount_});
@@ -469,7 +473,14 @@ std::string evidentPasses(std::string text, const std::function<bool(Code code)>
 }  // namespace
 
 std::string fixedText(std::string_view text, const std::function<bool(Code code)>& wanted) {
-    return evidentPasses(std::string(text), wanted, true);
+    // A text with no trap that a fix could mend unasked is its own fixed text: that is found in
+    // parts, without the whole analysis that a pass holds.
+    bool mayBeFixed = false;
+    analyseInParts(text, [&](const Analysis& part) {
+        mayBeFixed = mayBeFixed || std::any_of(part.findings.begin(), part.findings.end(),
+                                               [&](const Finding& finding) { return mayHaveEvidentFix(finding, wanted); });
+    });
+    return mayBeFixed ? evidentPasses(std::string(text), wanted, true) : std::string(text);
 }
 
 }  // namespace vorn

@@ -357,8 +357,9 @@ private:
             return;
         }
         vorn::check::FixableFile& file = std::get<vorn::check::FixableFile>(opened);
-        const std::string fixed = fixedText(file.text());
+        std::string fixed = fixedText(file.text());
         if (fixed == file.text()) {
+            std::string().swap(fixed);  // the report holds the text once
             report(shown, file.text());
             return;
         }
