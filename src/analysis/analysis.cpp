@@ -34,6 +34,16 @@ bool hasTrapByte(std::string_view text, ByteRange range) {
     return false;
 }
 
+// Empties an analysis's lists, keeping their memory for what is analysed next.
+void emptyLists(Analysis& analysis) {
+    analysis.words.clear();
+    analysis.statements.clear();
+    analysis.findings.clear();
+    analysis.toldWithCause.clear();
+    analysis.effects.clear();
+    analysis.cutWords.clear();
+}
+
 // How an analysis is handed on in parts.
 struct PartPlan {
     const std::function<void(const Analysis&)>* take;
@@ -436,12 +446,7 @@ private:
         linkConsequences();
         analysis_.coveredEnd = end;
         (*parts_->take)(analysis_);
-        analysis_.words.clear();
-        analysis_.statements.clear();
-        analysis_.findings.clear();
-        analysis_.toldWithCause.clear();
-        analysis_.effects.clear();
-        analysis_.cutWords.clear();
+        emptyLists(analysis_);
         wordFindings_.clear();
         openLiteral_.reset();
     }
@@ -621,14 +626,9 @@ Analysis analyse(std::string_view fileContents) {
 }
 
 void analyse(std::string_view fileContents, Analysis& analysis) {
-    analysis.words.clear();
-    analysis.statements.clear();
-    analysis.findings.clear();
-    analysis.toldWithCause.clear();
-    analysis.effects.clear();
+    emptyLists(analysis);
     analysis.exitStatus.reset();
     analysis.reachableEnd = static_cast<std::size_t>(-1);
-    analysis.cutWords.clear();
     Analyser(fileContents, analysis).run();
 }
 
