@@ -73,7 +73,6 @@ bool noMoreThan(const CodeCounts& before, const CodeCounts& now) {
     return true;
 }
 
-
 // Whether `had` holds a finding of `code` that meets `range` (ends included), of at least
 // `weight` traps.
 bool wasThere(const std::vector<Seen>& had, Code code, ByteRange range, std::size_t weight) {
