@@ -2,6 +2,7 @@
 // program of the suite, tokens and predicted output exactly as the run gives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -172,10 +173,14 @@ TEST(Analysis, MessagesSayWhatTheRunDoes) {
     };
     for (const Row& row : {Row{"print 1;\r\nprint 2;", "`\\rprint` is no keyword"},
                            Row{"print 1;\r\nexit 2;", "`\\rexit` is no keyword"},
+                           Row{"a,\r\nprint 2;", "`\\rprint` is no keyword"},  // not the comma that ends there
                            Row{"print x\r;", "`x\\r` is not `x`"},
                            Row{"print 1;\r", "`\\r` is a word of its own"}}) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(analyse(row.text).diagnostics().at(0).message, returnIn + row.ending);
+        const std::vector<Diagnostic> told = analyse(row.text).diagnostics();
+        const auto returns = std::find_if(told.begin(), told.end(), [](const Diagnostic& d) { return d.code == Code::carriageReturn; });
+        ASSERT_NE(returns, told.end());
+        EXPECT_EQ(returns->message, returnIn + row.ending);
     }
 }
 
