@@ -65,12 +65,13 @@ else
 fi
 
 # vorn-check holds the program and an index of its lines, and its analysis in parts: 20 MB of
-# prints, of prints with CRLF line ends (one run of no effect) and of lines with a tab in each (a
-# warning a line) are checked in 60 MiB. The same program in 24 MiB leaves memory short: said,
-# with status 2.
-for program in prints crlf tabs; do
+# prints, of prints without semicolons (one statement), of prints with CRLF line ends (one run of
+# no effect) and of lines with a tab in each (a warning a line) are checked in 60 MiB. The same
+# program in 24 MiB leaves memory short: said, with status 2.
+for program in prints unended crlf tabs; do
     case $program in
         prints) line='print 5;\n' status=0 lines=0 ;;
+        unended) line='print 5 \n' status=0 lines=0 ;;
         crlf) line='print 5;\r\n' status=1 lines=1 ;;
         tabs) line='print\tx;\n' status=1 lines=2222222 ;;
     esac
@@ -90,5 +91,5 @@ if [ "$got" = 2 ] && [ "$(cat "$work/err")" = "vorn-check: out of memory" ]; the
 else
     fail "vorn-check on 20 MB under a 24 MiB limit: status $got, $(head -c 200 "$work/err")"
 fi
-rm -f "$work/prints.vorn" "$work/crlf.vorn" "$work/tabs.vorn"
+rm -f "$work/prints.vorn" "$work/unended.vorn" "$work/crlf.vorn" "$work/tabs.vorn"
 finish

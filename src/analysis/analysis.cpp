@@ -198,6 +198,11 @@ private:
             if (cut || holdsTrapByte(range)) findTrapsIn(index);
         }
         lastWordEnd_ = range.end;
+        // A statement that runs on past twice a part's size (a program without semicolons) is cut
+        // after a word where nothing waits, unless the word holds a literal open to the end.
+        if (parts_ && words.size() >= 2 * parts_->wordsPerPart && !machine_.waiting() && !(openLiteral_ && openLiteral_->word == index)) {
+            cutAfter(range.end);
+        }
     }
 
     // Past the exit that ends the run a part keeps only where the words after it lie.
@@ -431,8 +436,8 @@ private:
         }
     }
 
-    // Hands on the part that ends at `end`, just after a semicolon, and starts the next one
-    // empty. A run of no effect open there is told in this part, where its finding starts; a
+    // Hands on the part that ends at `end`, just after a semicolon or a word, and starts the next
+    // one empty. A run of no effect open there is told in this part, where its finding starts; a
     // part goes on instead where a cause further on might hold that finding.
     // Out of line: the pass over the words calls it at every statement's end.
     [[gnu::noinline]] void cutAfter(std::size_t end) {
@@ -442,6 +447,7 @@ private:
     }
 
     void handOnPart(std::size_t end) {
+        statementOpen_ = false;  // a statement cut after a word goes on as one of the next part
         gatherFindings(end);
         linkConsequences();
         analysis_.coveredEnd = end;

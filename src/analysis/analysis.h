@@ -155,7 +155,7 @@ struct Analysis {
     std::size_t reachableEnd = static_cast<std::size_t>(-1);
     // Where the stretch of the text that the words, statements and findings cover ends: the
     // text's end, or for a part of an analysis (analyseInParts), just after the semicolon of its
-    // last statement.
+    // last statement, or after the word where a long statement was cut.
     std::size_t coveredEnd = static_cast<std::size_t>(-1);
 
     // A word as the run sees it, without the line feeds it drops.
@@ -205,9 +205,10 @@ void analyse(std::string_view fileContents, Analysis& analysis);
 
 // The analysis of a text handed on in parts as it is made, for a tool that goes through the
 // findings once and need not hold them all: `take` has each part before the next is made. A part
-// holds whole statements, their words, effects and findings, with indices of its own, and ends
-// after the semicolon where it first holds `wordsPerPart` words and nothing waits for an operand
-// (a run of words of no effect may go on into the next). Taken in order, the parts' findings and
+// holds statements, their words, effects and findings, with indices of its own, and ends after
+// the semicolon where it first holds `wordsPerPart` words and nothing waits for an operand (a run
+// of words of no effect may go on into the next); a statement that runs on past twice that many
+// is cut after a word where nothing waits, and goes on as a statement of the next part. Taken in order, the parts' findings and
 // diagnostics are those of analyse(fileContents), each told inside the same cause; and so are
 // their words and effects up to the exit that ends the run, after which a part keeps no more.
 // The last part has the run's exit status, and each part the place where the run ends when the
