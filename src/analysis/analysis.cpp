@@ -200,9 +200,14 @@ private:
         lastWordEnd_ = range.end;
         // A statement that runs on past twice a part's size (a program without semicolons) is cut
         // after a word where nothing waits, unless the word holds a literal open to the end.
-        if (parts_ && words.size() >= 2 * parts_->wordsPerPart && !machine_.waiting() && !(openLiteral_ && openLiteral_->word == index)) {
-            cutAfter(range.end);
-        }
+        if (parts_ && words.size() >= 2 * parts_->wordsPerPart && mayCutAfterWord(index)) cutAfter(range.end);
+    }
+
+    // Whether a long statement may be cut after the word at `index`: nothing waits, the word holds
+    // no literal open to the end, and no lookalike quote stands after the last quote or semicolon,
+    // since a lookalike quote's fix mends the one it pairs with, back to either.
+    bool mayCutAfterWord(std::size_t index) const {
+        return !machine_.waiting() && !(openLiteral_ && openLiteral_->word == index) && lastLookalikeQuote_ <= quoteBound_;
     }
 
     // Past the exit that ends the run a part keeps only where the words after it lie.
@@ -243,6 +248,7 @@ private:
         if (!statementOpen_) statements.push_back({{semicolonEnd - 1, semicolonEnd}, analysis_.words.size(), 0});
         statements.back().range.end = std::max(statements.back().range.end, semicolonEnd);
         statementOpen_ = false;
+        quoteBound_ = semicolonEnd;
         if (machine_.endStatement()) {
             analysis_.findings.push_back({Code::missingValue, Severity::warning, Finding::Recipe::endsWithoutValue, false,
                                           analysis_.words[keywordWord_].range, 0});
@@ -344,8 +350,15 @@ private:
     // literal still open at its end, which is the text's end when it is the last word.
     // Out of the pass's loop: few words hold a trap.
     [[gnu::noinline]] void findTrapsIn(std::size_t index) {
-        trapsOfWord(analysis_.words[index].range, index, wordFindings_);
+        const ByteRange range = analysis_.words[index].range;
+        trapsOfWord(range, index, wordFindings_);
         if (traps_.openLiteral) openLiteral_ = OpenLiteral{index, *traps_.openLiteral};
+        // Where a lookalike quote and a quote stand last, for the cuts of long statements.
+        for (const WordTraps::Character& character : traps_.characters) {
+            if (character.lookalike->kind == LookalikeKind::quote) lastLookalikeQuote_ = character.at + 1;
+        }
+        const std::string_view bytes = text_.substr(range.begin, range.end - range.begin);
+        if (const std::size_t quote = bytes.rfind('"'); quote != std::string_view::npos) quoteBound_ = range.begin + quote + 1;
     }
     // The findings of the traps in the word at `range`, whose index is `index`, added to `found`.
     void trapsOfWord(ByteRange range, std::size_t index, std::vector<Finding>& found) {
@@ -594,6 +607,9 @@ private:
     std::size_t textTaken_ = 0;   // the text's findings that parts before this one hold
     std::size_t nextCutAt_ = 0;   // after a cut put off: the end a part must reach first
     bool ending_ = false;         // the text's end is being taken: no cut now
+    // Just after the last lookalike quote, and after the last quote or semicolon (0: none).
+    std::size_t lastLookalikeQuote_ = 0;
+    std::size_t quoteBound_ = 0;
     bool ended_ = false;          // an exit ended the run: the words after it are only stored
     std::size_t nextTab_ = 0;     // the first tab from the word looked at on
     std::size_t nextQuote_ = 0;   // the first quote from there on

@@ -393,8 +393,11 @@ TEST(Analysis, InPartsTellsWhatTheWholeAnalysisTells) {
         "print 1;\r\nprint 2;\r\nexit 3; print 4;\r\n", "x; y; exit 1; z; w \"open", "print \"a;\"; q; \"open",
         "\xEF\xBB\xBFx; y; z; print\t1;", "#!/bin/vorn\nx; y; \xD0\xB0; print 1;", "a; b; c; d; e; f; g; print\nx;", "a; b; c; d; x\ny; e;"};
     for (const std::filesystem::path& path : suitePrograms()) programs.push_back(contentsOf(path));
+    // And the texts the fuzzers found faults with, as a quote's fix that mends its pair across a cut.
+    for (const auto& entry : std::filesystem::directory_iterator(VORN_SOURCE_DIR "/tests/unit/fixes_found")) programs.push_back(contentsOf(entry.path()));
     const std::vector<std::string> pieces = {"print", "exit", " ", ";", "\n", "\r\n", "\r", "\t", "\"", "\\", "5", "5abc",
-                                             "x", "y;", "exit 2;", "print 1;", "\xD1\x80rint", "\xE2\x80\x8B", "\xEF\xBB\xBF"};
+                                             "x", "y;", "exit 2;", "print 1;", "\xD1\x80rint", "\xE2\x80\x8B", "\xEF\xBB\xBF",
+                                             "\xE2\x80\x9C", "\xE2\x80\x9D"};
     std::mt19937 random(31);
     for (int program = 0; program < 1500; ++program) {
         std::string& text = programs.emplace_back();
