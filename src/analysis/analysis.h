@@ -208,11 +208,11 @@ void analyse(std::string_view fileContents, Analysis& analysis);
 // holds statements, their words, effects and findings, with indices of its own, and ends after
 // the semicolon where it first holds `wordsPerPart` words and nothing waits for an operand (a run
 // of words of no effect may go on into the next); a statement that runs on past twice that many
-// is cut after a word where nothing waits, and goes on as a statement of the next part. Taken in order, the parts' findings and
-// diagnostics are those of analyse(fileContents), each told inside the same cause; and so are
-// their words and effects up to the exit that ends the run, after which a part keeps no more.
-// The last part has the run's exit status, and each part the place where the run ends when the
-// text holds a carriage return.
+// is cut after a word where nothing waits, and goes on as a statement of the next part. Taken in
+// order, the parts' findings and diagnostics are those of analyse(fileContents), each told inside
+// the same cause; and so are their words and effects up to the exit that ends the run, after
+// which a part keeps no more. The last part has the run's exit status, and each part the place
+// where the run ends when the text holds a carriage return.
 void analyseInParts(std::string_view fileContents, const std::function<void(const Analysis& part)>& take,
                     std::size_t wordsPerPart = 1 << 16);
 
