@@ -25,6 +25,9 @@ namespace {
 // Findings after a consequence's among which its cause is looked for.
 constexpr std::size_t lookedAhead = 64;
 
+// The order of findings, by their starts (a stable sort or a merge keeps the rest).
+bool startsBefore(const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; }
+
 // Whether [range) of `text` holds a tab, a quote or a byte past ASCII.
 bool hasTrapByte(std::string_view text, ByteRange range) {
     for (std::size_t at = range.begin; at < range.end; ++at) {
@@ -76,8 +79,7 @@ public:
                 machine_.endStatement();
                 return;
             }
-            const bool statementWord = !machine_.waiting() && isStatementWord(event, canReadAhead);
-            const StatementMachine::Step step = machine_.word(!statementWord ? VALUE : event.size == 5 ? PRINT : EXIT);
+            const StatementMachine::Step step = stepOfWord(machine_, event, canReadAhead);
             if (step.role != WordRole::operand || step.statement != EXIT) return;
             char scratch[32];
             if (takeOperand(EXIT, classifyWord(event.word()), scratch).kind == OperandOutcome::exits) end = batch.endOf(event);
@@ -220,8 +222,7 @@ private:
     // bytes, and an editor asks for the classes of the few words it shows.
     void followWord(AnalysedWord& word, std::size_t index, const SplitEvent& event, std::string_view bytes, bool canReadAhead) {
         const ByteRange range = word.range;
-        const bool statementWord = !machine_.waiting() && isStatementWord(event, canReadAhead);
-        const StatementMachine::Step step = machine_.word(!statementWord ? VALUE : bytes.size() == 5 ? PRINT : EXIT);
+        const StatementMachine::Step step = stepOfWord(machine_, event, canReadAhead);
         word.role = step.role;
         switch (step.role) {
             case WordRole::operand:
@@ -394,14 +395,13 @@ private:
     // and among equals as the lists' comment says. The words' alone may be out of order.
     // Only the text's findings that start before `end` are taken: the rest are a later part's.
     void gatherFindings(std::size_t end) {
-        const auto byBegin = [](const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; };
-        std::stable_sort(wordFindings_.begin(), wordFindings_.end(), byBegin);
+        std::stable_sort(wordFindings_.begin(), wordFindings_.end(), startsBefore);
         const auto textFrom = textFindings_.begin() + static_cast<std::ptrdiff_t>(textTaken_);
         const auto textTo = std::partition_point(textFrom, textFindings_.end(), [end](const Finding& f) { return f.range.begin < end; });
         textTaken_ = static_cast<std::size_t>(textTo - textFindings_.begin());
         std::vector<Finding> others;
         others.reserve(static_cast<std::size_t>(textTo - textFrom) + wordFindings_.size());
-        std::merge(textFrom, textTo, wordFindings_.begin(), wordFindings_.end(), std::back_inserter(others), byBegin);
+        std::merge(textFrom, textTo, wordFindings_.begin(), wordFindings_.end(), std::back_inserter(others), startsBefore);
         // Before the others that start with it come the run's, not the runs of no effect.
         const auto comesFirst = [](const Finding& fromOthers, const Finding& fromPass) {
             if (fromOthers.range.begin != fromPass.range.begin) return fromOthers.range.begin < fromPass.range.begin;
@@ -452,7 +452,7 @@ private:
     // Hands on the part that ends at `end`, just after a semicolon or a word, and starts the next
     // one empty. A run of no effect open there is told in this part, where its finding starts; a
     // part goes on instead where a cause further on might hold that finding.
-    // Out of line: the pass over the words calls it at every statement's end.
+    // Out of line: once a part is full, the pass over the words calls it at each statement's end.
     [[gnu::noinline]] void cutAfter(std::size_t end) {
         if (ending_ || ended_ || end < nextCutAt_) return;
         if (inert_.open && !inert_.told && !tellInertRunAt(end)) return;
@@ -525,8 +525,7 @@ private:
                 if (batch.isCutWord() || hasTrapByte(analyser_.text_, range)) {
                     const std::size_t first = found.size();
                     analyser_.trapsOfWord(range, 0, found);
-                    std::stable_sort(found.begin() + static_cast<std::ptrdiff_t>(first), found.end(),
-                                     [](const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; });
+                    std::stable_sort(found.begin() + static_cast<std::ptrdiff_t>(first), found.end(), startsBefore);
                     lastOpenLiteral = analyser_.traps_.openLiteral;
                 }
                 scannedTo = range.end;
@@ -567,11 +566,10 @@ private:
                             {*reader.lastOpenLiteral, text_.size()}, 0});
         }
         std::vector<Finding> all;
-        const auto byBegin = [](const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; };
         std::copy_if(textFindings_.begin() + static_cast<std::ptrdiff_t>(textTaken_), textFindings_.end(), std::back_inserter(all),
                      [&](const Finding& f) { return f.range.begin >= from && f.range.begin < std::min(to, reader.scannedTo); });
         std::vector<Finding> merged;
-        std::merge(all.begin(), all.end(), told.begin(), told.end(), std::back_inserter(merged), byBegin);
+        std::merge(all.begin(), all.end(), told.begin(), told.end(), std::back_inserter(merged), startsBefore);
         RunAhead ahead = reader.ahead;
         for (std::size_t i = 0; i < merged.size() && i < wanted; ++i) {
             if (merged[i].range.begin < to && isConsequenceOf(Code::noEffect, merged[i].code)) {

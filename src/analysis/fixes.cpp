@@ -283,6 +283,7 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
     const std::size_t covered = std::min(analysis.coveredEnd, text.size());
     bool wholeRest = from == 0 || std::any_of(edits.begin(), edits.end(), movesLiterals) || edits.back().range.end > covered;
     if (wholeRest) next = words.size();
+    FindingComparison comparison(edits, from, lead);  // filled once, for the stretch the loop settles on
     for (std::size_t step = 1;; step *= 2) {
         const bool toTheEnd = next >= words.size();
         const bool toPartEnd = toTheEnd && !wholeRest && covered < text.size();
@@ -291,7 +292,6 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
         // A long stretch to the text's end is analysed in parts, with and without the edits:
         // of the one before them only the places of its errors and warnings are kept.
         constexpr std::size_t long_ = 1024 * 1024;
-        FindingComparison comparison(edits, from, lead);
         if (toTextEnd && to - from > long_) {
             // The stretch's own text where a blank or a semicolon before it reads as its lead.
             const bool leadInText = from > 0 && (text[from - 1] == ' ' || text[from - 1] == ';');

@@ -134,6 +134,13 @@ inline bool isStatementWord(const SplitEvent& event, bool canReadAhead) {
     return ((five | (event.size ^ 5)) == 0) | ((four | (event.size ^ 4)) == 0);
 }
 
+// The word's step in `machine`: an operand when one is waited for, whatever it is; else a print
+// or exit told from its bytes, or a word of no effect.
+inline StatementMachine::Step stepOfWord(StatementMachine& machine, const SplitEvent& event, bool canReadAhead) {
+    const bool statementWord = !machine.waiting() && isStatementWord(event, canReadAhead);
+    return machine.word(!statementWord ? VALUE : event.size == 5 ? PRINT : EXIT);
+}
+
 // Classifies words as they are split and hands the tokens on in batches, until the receiver
 // asks for no more: every token, or with TokenDetail::effects only those a run acts on.
 class TokenSink {
