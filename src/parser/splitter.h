@@ -111,10 +111,11 @@ public:
     // Whether readAhead bytes may be read from the `bytes` of every event, statement ends
     // included: a copy can then move a short word in one step of fixed size.
     bool canReadAhead = false;
-    // False when no word of the batch can be "print" or "exit": none begins with p or e.
+    // False when no word of the batch can be "print" or "exit": none of the block's is, and
+    // the leading one does not begin with p or e.
     bool mayHoldStatementWord = true;
-    // The events of the block (bits as in `starts`) that may be "print" or "exit": words that
-    // begin with p or e. All of them where the splitter does not tell.
+    // The events of the block (bits as in `starts`) that may be "print" or "exit": those that
+    // are. All of them where the splitter does not tell.
     std::uint64_t statementCandidates = ~std::uint64_t{0};
 
 private:
@@ -271,7 +272,7 @@ private:
         std::uint64_t semicolons;  // statement ends
         std::uint64_t marks;       // punctuation words
         std::uint64_t cuts;        // dropped line feeds right after a word byte: that word may go on past them
-        std::uint64_t statementInitials;  // bytes that could begin "print" or "exit"
+        std::uint64_t statementWords;  // where the words "print" and "exit" begin, if words begin there
     };
 
     // Splits the up to 64 bytes at `pos` and gives where the next block starts.
@@ -284,16 +285,16 @@ private:
         // byte, and the next block starts after it.
         const std::uint64_t beforeCut = block.cuts != 0 ? (block.cuts & (0 - block.cuts)) - 1 : ~std::uint64_t{0};
 
-        SplitEvent leading;
-        bool mayHoldStatementWord = false;
-        if (continuing) {
-            const int run = std::countr_one(block.wordBytes);
-            if (run == 64) return pos + blockSize;
-            if ((block.cuts >> run & 1) != 0) return readCutWord(wordStart_);
-            leading = wordEvent(wordStart_, pos + static_cast<std::size_t>(run));
-            mayHoldStatementWord = isStatementInitial(text_[wordStart_]);
-            wordStart_ = noWord;
+        // The word carried in ends here unless it fills the block or a cut runs through it. Which
+        // blocks a word runs into follows the text at random: told without a branch.
+        const int run = std::countr_one(block.wordBytes);
+        if (continuing && (run == 64 || (block.cuts >> run & 1) != 0)) {
+            return run == 64 ? pos + blockSize : readCutWord(wordStart_);
         }
+        const std::size_t leadingStart = continuing ? wordStart_ : pos;
+        const SplitEvent leading{text_.data() + leadingStart, continuing ? pos + static_cast<std::size_t>(run) - leadingStart : 0};
+        bool mayHoldStatementWord = continuing && isStatementInitial(text_[leadingStart]);
+        wordStart_ = noWord;
         if (block.wordBytes == ~std::uint64_t{0}) {
             // One word fills the block and goes on past it.
             wordStart_ = pos;
@@ -307,7 +308,14 @@ private:
         // The last word may go on into the next block, or through a cut.
         std::size_t cutWord = noWord;
         const std::uint64_t lastWords = starts & wordStarts;
-        if (lastWords != 0) {
+        if (block.cuts == 0) {
+            // Without a cut, the word that holds the block's last byte goes on: no event here.
+            // Told without a branch, which would follow the text's words at random.
+            const int lastSeparator = 63 - __builtin_clzll(~block.wordBytes);
+            const std::uint64_t goesOn = (std::uint64_t{1} << lastSeparator) << 1 & starts;
+            starts &= ~goesOn;
+            wordStart_ = goesOn != 0 ? pos + static_cast<std::size_t>(std::countr_zero(goesOn)) : noWord;
+        } else if (lastWords != 0) {
             const int last = 63 - __builtin_clzll(lastWords);
             if ((starts >> last) == 1) {  // no event after it
                 const int end = last + std::countr_one(block.wordBytes >> last);
@@ -320,7 +328,7 @@ private:
                 }
             }
         }
-        const std::uint64_t candidates = starts & wordStarts & block.statementInitials;
+        const std::uint64_t candidates = starts & wordStarts & block.statementWords;
         mayHoldStatementWord |= candidates != 0;
 
         if (starts != 0 || leading.size != 0) {
@@ -343,12 +351,14 @@ private:
     template <bool Avx2>
     Block classifyBlock(std::size_t pos, std::size_t available) {
         std::uint64_t valid = ~std::uint64_t{0};
-        char tail[blockSize] = {};
+        char tail[blockReach];
         const char* bytes = text_.data() + pos;
-        if (available < blockSize) {
+        if (available < blockReach) {
+            // The vector masks read a few bytes past the block: near the text's end, a copy.
+            std::memset(tail, 0, sizeof tail);
             std::memcpy(tail, bytes, available);
             bytes = tail;
-            valid = (std::uint64_t{1} << available) - 1;
+            if (available < blockSize) valid = (std::uint64_t{1} << available) - 1;
         }
         ByteMasks masks;
 #if VORN_HAS_AVX2_PATH
@@ -373,7 +383,9 @@ private:
         block.wordBytes = valid & ~separators & ~dropped;
         const std::uint64_t afterWordByte = block.wordBytes << 1 | (wordStart_ != noWord ? 1 : 0);
         block.cuts = dropped & afterWordByte;
-        block.statementInitials = masks.statementInitial & valid;
+        // A keyword is the word itself where a word ends after its last letter: there the next
+        // byte is no word byte (a word a line feed cuts is read apart).
+        block.statementWords = (masks.printStarts & ~(block.wordBytes >> 5)) | (masks.exitStarts & ~(block.wordBytes >> 4));
         return block;
     }
 

@@ -30,17 +30,24 @@ struct ByteMasks {
     std::uint64_t semicolon = 0;
     std::uint64_t punctuation = 0;  // , { } ( )
     std::uint64_t blank = 0;
-    // Bytes that may begin "print" or "exit": a p before an r, an e before an x, and a p or an
-    // e in the block's last byte, whose next byte is the next block's.
-    std::uint64_t statementInitial = 0;
+    // Where "print" and "exit" begin, all their bytes in the block: whether they are words,
+    // and not the start of a longer one, the splitter tells.
+    std::uint64_t printStarts = 0;
+    std::uint64_t exitStarts = 0;
 };
 
 constexpr std::size_t blockSize = 64;
+// How many bytes the vector version reads at a block: a few past it, where "print" or "exit"
+// may still begin in its last bytes (and be dropped, since the rest is not the block's).
+constexpr std::size_t blockReach = blockSize + 4;
 
-// The bytes that may begin "print" or "exit", from where p, r, e and x stand.
-constexpr std::uint64_t statementInitials(std::uint64_t p, std::uint64_t r, std::uint64_t e, std::uint64_t x) {
-    constexpr std::uint64_t last = std::uint64_t{1} << 63;
-    return (p & (r >> 1 | last)) | (e & (x >> 1 | last));
+// Where a keyword begins, from the masks of its letters in order: bit i when letter k stands at
+// byte i + k, none of them past the block.
+template <std::size_t Length>
+constexpr std::uint64_t startsOf(const std::uint64_t (&letters)[Length]) {
+    std::uint64_t starts = ~std::uint64_t{0};
+    for (std::size_t k = 0; k < Length; ++k) starts &= letters[k] >> k;
+    return starts;
 }
 
 // The masks of 64 bytes the plain way: the reference the vector version must match, and the
@@ -59,12 +66,12 @@ inline ByteMasks findBytesPlainly(const char* block) {
             default: break;
         }
     }
-    std::uint64_t initials[4] = {};  // p, r, e, x
+    const std::string_view bytes(block, blockSize);
     for (std::size_t i = 0; i < blockSize; ++i) {
-        const std::size_t which = std::string_view("prex").find(block[i]);
-        if (which != std::string_view::npos) initials[which] |= std::uint64_t{1} << i;
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (bytes.substr(i).starts_with("print")) masks.printStarts |= bit;
+        if (bytes.substr(i).starts_with("exit")) masks.exitStarts |= bit;
     }
-    masks.statementInitial = statementInitials(initials[0], initials[1], initials[2], initials[3]);
     return masks;
 }
 
@@ -111,8 +118,13 @@ inline ByteMasks findBytes(const char* block) {
     masks.lineFeed = detail::maskOf(lanes, equals('\n'));
     masks.semicolon = detail::maskOf(lanes, equals(';'));
     masks.blank = detail::maskOf(lanes, equals(' '));
-    masks.statementInitial = statementInitials(detail::maskOf(lanes, equals('p')), detail::maskOf(lanes, equals('r')),
-                                               detail::maskOf(lanes, equals('e')), detail::maskOf(lanes, equals('x')));
+    const std::uint64_t i = detail::maskOf(lanes, equals('i'));
+    const std::uint64_t t = detail::maskOf(lanes, equals('t'));
+    const std::uint64_t print[] = {detail::maskOf(lanes, equals('p')), detail::maskOf(lanes, equals('r')), i,
+                                   detail::maskOf(lanes, equals('n')), t};
+    const std::uint64_t exit[] = {detail::maskOf(lanes, equals('e')), detail::maskOf(lanes, equals('x')), i, t};
+    masks.printStarts = startsOf(print);
+    masks.exitStarts = startsOf(exit);
     masks.punctuation = detail::maskOf(lanes, [&](__m128i bytes) {
         const __m128i parentheses = _mm_cmpeq_epi8(_mm_or_si128(bytes, one), parenthesis);
         const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(bytes, openBrace), _mm_cmpeq_epi8(bytes, closeBrace));
@@ -172,9 +184,28 @@ VORN_AVX2_TARGET inline __m256i punctuationOf(__m256i bytes) {
     return _mm256_or_si256(_mm256_or_si256(parentheses, braces), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')));
 }
 
+// Where a keyword begins in the 32 bytes at `at`, its letters compared at once: a load for each,
+// from where that letter stands.
+template <std::size_t Length>
+VORN_AVX2_TARGET inline std::uint32_t keywordStarts(const char* at, const char (&keyword)[Length]) {
+    __m256i found = _mm256_set1_epi8(-1);
+    for (std::size_t k = 0; k + 1 < Length; ++k) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k));
+        found = _mm256_and_si256(found, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(keyword[k])));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+}
+
+template <std::size_t Length>
+VORN_AVX2_TARGET inline std::uint64_t keywordStartsInBlock(const char* block, const char (&keyword)[Length]) {
+    constexpr std::size_t letters = Length - 1;
+    const std::uint64_t starts = keywordStarts(block, keyword) | std::uint64_t{keywordStarts(block + 32, keyword)} << 32;
+    return starts & (~std::uint64_t{0} >> (letters - 1));  // those whose last letters lie past the block dropped
+}
+
 }  // namespace detail
 
-// The same masks as findBytes, 32 bytes a compare.
+// The same masks as findBytes, 32 bytes a compare; reads blockReach bytes at `block`.
 VORN_AVX2_TARGET inline ByteMasks findBytesAvx2(const char* block) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
@@ -185,8 +216,8 @@ VORN_AVX2_TARGET inline ByteMasks findBytesAvx2(const char* block) {
     masks.semicolon = detail::equalBits(low, high, ';');
     masks.blank = detail::equalBits(low, high, ' ');
     masks.punctuation = detail::bitsOf(detail::punctuationOf(low), detail::punctuationOf(high));
-    masks.statementInitial = statementInitials(detail::equalBits(low, high, 'p'), detail::equalBits(low, high, 'r'),
-                                               detail::equalBits(low, high, 'e'), detail::equalBits(low, high, 'x'));
+    masks.printStarts = detail::keywordStartsInBlock(block, "print");
+    masks.exitStarts = detail::keywordStartsInBlock(block, "exit");
     return masks;
 }
 

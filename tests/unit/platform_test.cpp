@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -28,18 +29,26 @@ void expectSameMasks(const ByteMasks& got, const ByteMasks& want) {
     EXPECT_EQ(got.semicolon, want.semicolon);
     EXPECT_EQ(got.punctuation, want.punctuation);
     EXPECT_EQ(got.blank, want.blank);
-    EXPECT_EQ(got.statementInitial, want.statementInitial);
+    EXPECT_EQ(got.printStarts, want.printStarts);
+    EXPECT_EQ(got.exitStarts, want.exitStarts);
 }
 
 TEST(ByteMasks, VectorMasksMatchThePlainOnes) {
     // Every byte the splitter cares about, and the bytes one bit away from them.
     using namespace std::string_literals;  // the alphabet holds a NUL
-    const std::string alphabet = "perx\"\\\n; ,{}()\x22\x5c\x0a\x3b\x20'*+-./:<|~[]!#\x0b\r\t\x00\xa2\xbb\xfd\xff" "abz09"s;
+    const std::string alphabet = "printex\"\\\n; ,{}()\x22\x5c\x0a\x3b\x20'*+-./:<|~[]!#\x0b\r\t\x00\xa2\xbb\xfd\xff" "abz09"s;
     std::mt19937 random(5);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<std::size_t> place(0, blockReach - 1);
     for (int round = 0; round < 20000; ++round) {
-        char block[blockSize];
+        // The bytes past the block, which the vector version reads, are filled too.
+        char block[blockReach];
         for (char& byte : block) byte = round % 7 == 0 ? static_cast<char>(random()) : alphabet[pick(random)];
+        // The keywords, some of them running past the block's end.
+        for (const std::string_view keyword : {"print", "exit", "print"}) {
+            const std::size_t at = place(random);
+            std::copy_n(keyword.begin(), std::min(keyword.size(), blockReach - at), block + at);
+        }
         const ByteMasks plain = findBytesPlainly(block);
         SCOPED_TRACE(std::string(block, blockSize));
         expectSameMasks(findBytes(block), plain);
