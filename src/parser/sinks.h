@@ -151,7 +151,7 @@ public:
         if (!wanted_) return;
         statementOpen_ = leavesStatementOpen(batch, statementOpen_);
         if (detail_ == TokenDetail::every) {
-            batch.forEach([this](const SplitEvent& event) { add(tokenOf(event)); });
+            batch.forEach([this](const SplitEvent& event) { add([&] { return tokenOf(event); }); });
             return;
         }
         // Almost every word is passed over: only a print or exit, and what follows one, is
@@ -173,7 +173,7 @@ public:
         }
     }
     void endText() {
-        if (statementOpen_ && (detail_ == TokenDetail::every || machine_.waiting())) add(TokenView{});
+        if (statementOpen_ && (detail_ == TokenDetail::every || machine_.waiting())) add([] { return TokenView{}; });
         deliverBatch();
     }
     // The end of a piece of a streamed text, whose bytes the tokens' literals view: they are
@@ -195,17 +195,21 @@ private:
             } else {
                 machine_.word(VALUE);
             }
-            add(tokenOf(event));
+            add([&] { return tokenOf(event); });
         } else {
             const keywords statement = event.size == 5 ? PRINT : EXIT;
             machine_.word(statement);
-            add(TokenView{statement, NONE, 0});
+            add([statement] { return TokenView{statement, NONE, 0}; });
         }
     }
 
-    void add(const TokenView& token) {
+    // Adds the token `make` gives, made where it is kept: a token made first on the stack and
+    // copied would be read back whole before the writes of its parts had landed, a stall at
+    // every token.
+    template <class Make>
+    void add(const Make& make) {
         if (!wanted_) return;
-        std::construct_at(batch() + count_, token);
+        ::new (static_cast<void*>(batch() + count_)) TokenView(make());
         if (++count_ == batchSize) deliverBatch();
     }
     void deliverBatch() {
