@@ -114,8 +114,9 @@ public:
     // False when no word of the batch can be "print" or "exit": none of the block's is, and
     // the leading one does not begin with p or e.
     bool mayHoldStatementWord = true;
-    // The events of the block (bits as in `starts`) that may be "print" or "exit": those that
-    // are. All of them where the splitter does not tell.
+    // The events of the block (bits as in `starts`) that may be "print" or "exit": words of
+    // five bytes that begin with pr, and of four that begin with ex. All of them where the
+    // splitter does not tell.
     std::uint64_t statementCandidates = ~std::uint64_t{0};
 
 private:
@@ -272,7 +273,7 @@ private:
         std::uint64_t semicolons;  // statement ends
         std::uint64_t marks;       // punctuation words
         std::uint64_t cuts;        // dropped line feeds right after a word byte: that word may go on past them
-        std::uint64_t statementWords;  // where the words "print" and "exit" begin, if words begin there
+        std::uint64_t statementWords;  // where the words "print" and "exit" may begin, if words begin there
     };
 
     // Splits the up to 64 bytes at `pos` and gives where the next block starts.
@@ -354,7 +355,7 @@ private:
         char tail[blockReach];
         const char* bytes = text_.data() + pos;
         if (available < blockReach) {
-            // The vector masks read a few bytes past the block: near the text's end, a copy.
+            // The vector masks read a byte past the block: near the text's end, a copy.
             std::memset(tail, 0, sizeof tail);
             std::memcpy(tail, bytes, available);
             bytes = tail;
@@ -383,9 +384,13 @@ private:
         block.wordBytes = valid & ~separators & ~dropped;
         const std::uint64_t afterWordByte = block.wordBytes << 1 | (wordStart_ != noWord ? 1 : 0);
         block.cuts = dropped & afterWordByte;
-        // A keyword is the word itself where a word ends after its last letter: there the next
-        // byte is no word byte (a word a line feed cuts is read apart).
-        block.statementWords = (masks.printStarts & ~(block.wordBytes >> 5)) | (masks.exitStarts & ~(block.wordBytes >> 4));
+        // A word of five bytes that opens with pr, or of four that opens with ex: print and exit,
+        // and the few other such words. Its bytes after the two are word bytes to its end, where
+        // the next is none (a word a line feed cuts is read apart).
+        const std::uint64_t w = block.wordBytes;
+        const std::uint64_t fourBytes = w >> 2 & w >> 3 & ~(w >> 4);
+        const std::uint64_t fiveBytes = w >> 2 & w >> 3 & w >> 4 & ~(w >> 5);
+        block.statementWords = (masks.printOpenings & fiveBytes) | (masks.exitOpenings & fourBytes);
         return block;
     }
 

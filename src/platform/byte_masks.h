@@ -30,25 +30,19 @@ struct ByteMasks {
     std::uint64_t semicolon = 0;
     std::uint64_t punctuation = 0;  // , { } ( )
     std::uint64_t blank = 0;
-    // Where "print" and "exit" begin, all their bytes in the block: whether they are words,
-    // and not the start of a longer one, the splitter tells.
-    std::uint64_t printStarts = 0;
-    std::uint64_t exitStarts = 0;
+    // Where "pr" and "ex" begin, both bytes in the block: a word of five bytes that begins with
+    // pr may be "print", one of four that begins with ex "exit" (the splitter tells the words).
+    std::uint64_t printOpenings = 0;
+    std::uint64_t exitOpenings = 0;
 };
 
 constexpr std::size_t blockSize = 64;
-// How many bytes the vector version reads at a block: a few past it, where "print" or "exit"
-// may still begin in its last bytes (and be dropped, since the rest is not the block's).
-constexpr std::size_t blockReach = blockSize + 4;
+// How many bytes the vector version reads at a block: one past it, the second of a pair that
+// begins at its last byte (and is dropped, since that byte is not the block's).
+constexpr std::size_t blockReach = blockSize + 1;
 
-// Where a keyword begins, from the masks of its letters in order: bit i when letter k stands at
-// byte i + k, none of them past the block.
-template <std::size_t Length>
-constexpr std::uint64_t startsOf(const std::uint64_t (&letters)[Length]) {
-    std::uint64_t starts = ~std::uint64_t{0};
-    for (std::size_t k = 0; k < Length; ++k) starts &= letters[k] >> k;
-    return starts;
-}
+// Where a pair of letters begins, from where each stands: the second's byte in the block.
+constexpr std::uint64_t pairsOf(std::uint64_t first, std::uint64_t second) { return first & second >> 1; }
 
 // The masks of 64 bytes the plain way: the reference the vector version must match, and the
 // version for targets without one.
@@ -69,8 +63,8 @@ inline ByteMasks findBytesPlainly(const char* block) {
     const std::string_view bytes(block, blockSize);
     for (std::size_t i = 0; i < blockSize; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
-        if (bytes.substr(i).starts_with("print")) masks.printStarts |= bit;
-        if (bytes.substr(i).starts_with("exit")) masks.exitStarts |= bit;
+        if (bytes.substr(i).starts_with("pr")) masks.printOpenings |= bit;
+        if (bytes.substr(i).starts_with("ex")) masks.exitOpenings |= bit;
     }
     return masks;
 }
@@ -118,13 +112,8 @@ inline ByteMasks findBytes(const char* block) {
     masks.lineFeed = detail::maskOf(lanes, equals('\n'));
     masks.semicolon = detail::maskOf(lanes, equals(';'));
     masks.blank = detail::maskOf(lanes, equals(' '));
-    const std::uint64_t i = detail::maskOf(lanes, equals('i'));
-    const std::uint64_t t = detail::maskOf(lanes, equals('t'));
-    const std::uint64_t print[] = {detail::maskOf(lanes, equals('p')), detail::maskOf(lanes, equals('r')), i,
-                                   detail::maskOf(lanes, equals('n')), t};
-    const std::uint64_t exit[] = {detail::maskOf(lanes, equals('e')), detail::maskOf(lanes, equals('x')), i, t};
-    masks.printStarts = startsOf(print);
-    masks.exitStarts = startsOf(exit);
+    masks.printOpenings = pairsOf(detail::maskOf(lanes, equals('p')), detail::maskOf(lanes, equals('r')));
+    masks.exitOpenings = pairsOf(detail::maskOf(lanes, equals('e')), detail::maskOf(lanes, equals('x')));
     masks.punctuation = detail::maskOf(lanes, [&](__m128i bytes) {
         const __m128i parentheses = _mm_cmpeq_epi8(_mm_or_si128(bytes, one), parenthesis);
         const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(bytes, openBrace), _mm_cmpeq_epi8(bytes, closeBrace));
@@ -184,23 +173,16 @@ VORN_AVX2_TARGET inline __m256i punctuationOf(__m256i bytes) {
     return _mm256_or_si256(_mm256_or_si256(parentheses, braces), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')));
 }
 
-// Where a keyword begins in the 32 bytes at `at`, its letters compared at once: a load for each,
-// from where that letter stands.
-template <std::size_t Length>
-VORN_AVX2_TARGET inline std::uint32_t keywordStarts(const char* at, const char (&keyword)[Length]) {
-    __m256i found = _mm256_set1_epi8(-1);
-    for (std::size_t k = 0; k + 1 < Length; ++k) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k));
-        found = _mm256_and_si256(found, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(keyword[k])));
-    }
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
-}
-
-template <std::size_t Length>
-VORN_AVX2_TARGET inline std::uint64_t keywordStartsInBlock(const char* block, const char (&keyword)[Length]) {
-    constexpr std::size_t letters = Length - 1;
-    const std::uint64_t starts = keywordStarts(block, keyword) | std::uint64_t{keywordStarts(block + 32, keyword)} << 32;
-    return starts & (~std::uint64_t{0} >> (letters - 1));  // those whose last letters lie past the block dropped
+// Where the pair of letters `first` `second` begins in the 64 bytes at `block`, the second's
+// byte in the block: the second compared with the bytes one on.
+VORN_AVX2_TARGET inline std::uint64_t pairBits(__m256i low, __m256i high, const char* block, char first, char second) {
+    const __m256i lowNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 1));
+    const __m256i highNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 33));
+    const __m256i firsts = _mm256_set1_epi8(first);
+    const __m256i seconds = _mm256_set1_epi8(second);
+    const std::uint64_t pairs = bitsOf(_mm256_and_si256(_mm256_cmpeq_epi8(low, firsts), _mm256_cmpeq_epi8(lowNext, seconds)),
+                                       _mm256_and_si256(_mm256_cmpeq_epi8(high, firsts), _mm256_cmpeq_epi8(highNext, seconds)));
+    return pairs & ~(std::uint64_t{1} << 63);
 }
 
 }  // namespace detail
@@ -216,8 +198,8 @@ VORN_AVX2_TARGET inline ByteMasks findBytesAvx2(const char* block) {
     masks.semicolon = detail::equalBits(low, high, ';');
     masks.blank = detail::equalBits(low, high, ' ');
     masks.punctuation = detail::bitsOf(detail::punctuationOf(low), detail::punctuationOf(high));
-    masks.printStarts = detail::keywordStartsInBlock(block, "print");
-    masks.exitStarts = detail::keywordStartsInBlock(block, "exit");
+    masks.printOpenings = detail::pairBits(low, high, block, 'p', 'r');
+    masks.exitOpenings = detail::pairBits(low, high, block, 'e', 'x');
     return masks;
 }
 

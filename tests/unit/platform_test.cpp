@@ -29,8 +29,8 @@ void expectSameMasks(const ByteMasks& got, const ByteMasks& want) {
     EXPECT_EQ(got.semicolon, want.semicolon);
     EXPECT_EQ(got.punctuation, want.punctuation);
     EXPECT_EQ(got.blank, want.blank);
-    EXPECT_EQ(got.printStarts, want.printStarts);
-    EXPECT_EQ(got.exitStarts, want.exitStarts);
+    EXPECT_EQ(got.printOpenings, want.printOpenings);
+    EXPECT_EQ(got.exitOpenings, want.exitOpenings);
 }
 
 TEST(ByteMasks, VectorMasksMatchThePlainOnes) {
