@@ -72,6 +72,10 @@ struct Fix {
     // Evident enough to make unasked (vorn-check --fix, fix-all): it mends a trap whose meaning
     // is plain, and re-analysed, the text it makes has no error or warning it did not have.
     bool preferred = false;
+    // The fix of the whole text (CRLF line ends made LF) has an edit for each line of it. Made
+    // for a tool that writes the edits as they come (Analysis::diagnosticToWrite), they are left
+    // out of `edits`, and Analysis::eachEditOf gives them.
+    bool editsLeftOut = false;
 };
 
 // A finding told inside the diagnostic of its cause (see causesAndConsequences).
@@ -172,6 +176,13 @@ struct Analysis {
     // `checkEvidence` a fix's `preferred` says only that its kind of mend is evident, unchecked:
     // for a tool that shows the fixes but makes none.
     Diagnostic diagnosticOf(const Finding& finding, bool checkEvidence = true) const;
+    // As diagnosticOf, for a tool that writes a diagnostic as it is made and need not hold the
+    // edits of a fix of the whole text: they are left out (Fix::editsLeftOut), its `preferred`
+    // checked without them.
+    Diagnostic diagnosticToWrite(const Finding& finding, bool checkEvidence) const;
+    // The edits of fix `index` of the diagnostic of a finding of this analysis, in order, each
+    // handed on as it is made.
+    void eachEditOf(const Finding& finding, std::size_t index, const std::function<void(const Edit&)>& each) const;
     // Its message alone, which costs no more than the words it names.
     std::string messageOf(const Finding& finding) const;
     // The findings told inside the diagnostic of `finding`, which is a cause.

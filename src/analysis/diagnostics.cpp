@@ -1,7 +1,9 @@
 // Findings made whole: the message of each, said in the words of what the run does with the
 // text, and the fixes that mend it; and the edits that tools apply.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -276,13 +278,15 @@ std::string whatReturnsMake(const Analysis& analysis, std::size_t offset) {
 // unshielded, goes. Those that stay, counted in [from, to): a carriage return in a literal or
 // after a backslash is text the run keeps, and a lone one ends no line.
 struct LineEnds {
-    Fix fix{"Change CRLF line ends to LF", {}, true};
-    std::size_t removed = 0;  // the edits are made only when asked for: a message needs the counts alone
+    std::size_t removed = 0;
     std::size_t inLiterals = 0;
     std::size_t alone = 0;
 };
 
-LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_t to, bool withEdits) {
+// `removed` hears the place of each carriage return the fix takes out: a message needs the counts
+// alone, and a tool that writes the edits need not hold them.
+template <class Removed>
+LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_t to, const Removed& removed) {
     LineEnds ends;
     LiteralState state;
     bool beforeLineFeed = false;  // the run of carriage returns that holds this one ends a line
@@ -301,7 +305,7 @@ LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_
         }
         if (!inLiteral && beforeLineFeed) {
             ++ends.removed;
-            if (withEdits) ends.fix.edits.push_back({{at, at + 1}, ""});
+            removed(at);
         } else if (at >= from && at < to) {
             ++(inLiteral ? ends.inLiterals : ends.alone);
         }
@@ -309,12 +313,31 @@ LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_
     return ends;
 }
 
+// Where the carriage returns' fix reads the text: from the first byte the run reads, and their
+// count to where the run ends.
+std::size_t lineEndsFrom(const Analysis& analysis) { return firstSplitByte(analysis.text, TextForm::fileContents); }
+std::size_t lineEndsTo(const Analysis& analysis) { return std::min(analysis.text.size(), analysis.reachableEnd); }
+
+// How a diagnostic's fixes are made.
+struct FixMaking {
+    bool withFixes = true;
+    bool checkEvidence = true;
+    bool wholeTextEditsLeftOut = false;  // a fix of the whole text without its edits (Fix::editsLeftOut)
+};
+
 // The message of the carriage returns, `count` of them, the first at the finding's start, and
-// with `withFix` their fix.
-void describeCarriageReturns(const Analysis& analysis, std::size_t count, bool withFix, Diagnostic& diagnostic) {
-    const std::size_t from = firstSplitByte(analysis.text, TextForm::fileContents);
-    const std::size_t to = std::min(analysis.text.size(), analysis.reachableEnd);
-    LineEnds ends = lineEndsToLineFeeds(analysis.text, from, to, withFix);
+// their fix as `making` asks: with its edits, or with them left out, only checked whether it is
+// evident (from the places of the carriage returns alone).
+void describeCarriageReturns(const Analysis& analysis, std::size_t count, FixMaking making, Diagnostic& diagnostic) {
+    Fix fix{"Change CRLF line ends to LF", {}, true};
+    fix.editsLeftOut = making.withFixes && making.wholeTextEditsLeftOut && analysis.text.size() <= UINT32_MAX;
+    const bool placesKept = fix.editsLeftOut && making.checkEvidence;
+    const bool editsMade = making.withFixes && !fix.editsLeftOut;
+    std::vector<std::uint32_t> places;
+    const LineEnds ends = lineEndsToLineFeeds(analysis.text, lineEndsFrom(analysis), lineEndsTo(analysis), [&](std::size_t at) {
+        if (placesKept) places.push_back(static_cast<std::uint32_t>(at));
+        if (editsMade) fix.edits.push_back({{at, at + 1}, ""});
+    });
     diagnostic.message = messageOf(std::to_string(count), count == 1 ? " carriage return is" : " carriage returns are",
                                    " in words (CRLF line ends?): a carriage return is a byte like a letter, so ",
                                    whatReturnsMake(analysis, diagnostic.range.begin));
@@ -326,7 +349,9 @@ void describeCarriageReturns(const Analysis& analysis, std::size_t count, bool w
     if (ends.alone != 0 && fixes) {
         diagnostic.message += messageOf("; the fix keeps ", std::to_string(ends.alone), ends.alone == 1 ? " that ends no line" : " that end no line");
     }
-    if (withFix && fixes) diagnostic.fixes.push_back(std::move(ends.fix));
+    if (!making.withFixes || !fixes) return;
+    if (placesKept) fix.preferred = !newFindingOfDeletions(analysis, places).has_value();
+    diagnostic.fixes.push_back(std::move(fix));
 }
 
 // The mark at the finding's start joins the first word.
@@ -349,7 +374,8 @@ void describeUnreachable(const Analysis& analysis, std::size_t operand, Diagnost
 
 // The diagnostic of `finding`; without `withFixes`, its message alone: the fixes are checked by
 // analysing again what they change.
-Diagnostic made(const Analysis& analysis, const Finding& finding, bool withFixes, bool checkEvidence) {
+Diagnostic made(const Analysis& analysis, const Finding& finding, FixMaking making) {
+    const bool withFixes = making.withFixes;
     const std::string_view text = analysis.text;
     Diagnostic made{finding.code, finding.severity, finding.range, {}, finding.unnecessary, {}, {}};
     switch (finding.recipe) {
@@ -365,7 +391,7 @@ Diagnostic made(const Analysis& analysis, const Finding& finding, bool withFixes
             describeWordTrap(analysis, finding.detail, made);
             break;
         case Finding::Recipe::carriageReturns:
-            describeCarriageReturns(analysis, finding.detail, withFixes, made);
+            describeCarriageReturns(analysis, finding.detail, making, made);
             break;
         case Finding::Recipe::endsWithoutValue:
             made.message = messageOf(bytesIn(text, finding.range), " ends its statement without a value, so it does nothing");
@@ -397,8 +423,9 @@ Diagnostic made(const Analysis& analysis, const Finding& finding, bool withFixes
         return made;
     }
     // A fix is evident only where the text it makes has no error or warning it did not have.
+    // (A fix whose edits are left out was checked as it was made.)
     for (Fix& fix : made.fixes) {
-        if (fix.preferred && checkEvidence) fix.preferred = !bringsNewFinding(analysis, fix.edits);
+        if (fix.preferred && making.checkEvidence && !fix.editsLeftOut) fix.preferred = !bringsNewFinding(analysis, fix.edits);
     }
     return made;
 }
@@ -406,12 +433,30 @@ Diagnostic made(const Analysis& analysis, const Finding& finding, bool withFixes
 }  // namespace
 
 Diagnostic Analysis::diagnosticOf(const Finding& finding, bool checkEvidence) const {
-    Diagnostic diagnostic = made(*this, finding, true, checkEvidence);
+    Diagnostic diagnostic = made(*this, finding, {true, checkEvidence, false});
     diagnostic.related = relatedOf(finding);
     return diagnostic;
 }
 
-std::string Analysis::messageOf(const Finding& finding) const { return made(*this, finding, false, false).message; }
+Diagnostic Analysis::diagnosticToWrite(const Finding& finding, bool checkEvidence) const {
+    Diagnostic diagnostic = made(*this, finding, {true, checkEvidence, true});
+    diagnostic.related = relatedOf(finding);
+    return diagnostic;
+}
+
+void Analysis::eachEditOf(const Finding& finding, std::size_t index, const std::function<void(const Edit&)>& each) const {
+    if (finding.recipe == Finding::Recipe::carriageReturns) {
+        if (index != 0) return;  // its one fix
+        lineEndsToLineFeeds(text, lineEndsFrom(*this), lineEndsTo(*this), [&each](std::size_t at) { each(Edit{{at, at + 1}, ""}); });
+        return;
+    }
+    const Diagnostic diagnostic = made(*this, finding, {true, false, false});
+    if (index < diagnostic.fixes.size()) {
+        for (const Edit& edit : diagnostic.fixes[index].edits) each(edit);
+    }
+}
+
+std::string Analysis::messageOf(const Finding& finding) const { return made(*this, finding, {false, false, false}).message; }
 
 std::vector<RelatedFinding> Analysis::relatedOf(const Finding& finding) const {
     std::vector<RelatedFinding> related;

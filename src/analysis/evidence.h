@@ -2,6 +2,7 @@
 // text before it did not. Shared by the making of fixes and the fixing of whole texts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace vorn {
 // (or the print or exit before it) to the first word after the last edit where the run stands
 // as it would without them. So a fix costs about its statement, not the text.
 std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits);
+
+// The same for single bytes taken out at the places `deleted`, in order, in a text under 4 GiB:
+// as newFindingOf for the edits that take each out, put nothing in.
+std::optional<ByteRange> newFindingOfDeletions(const Analysis& analysis, const std::vector<std::uint32_t>& deleted);
 
 inline bool bringsNewFinding(const Analysis& analysis, const std::vector<Edit>& edits) {
     return newFindingOf(analysis, edits).has_value();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -121,28 +122,112 @@ private:
     std::vector<std::size_t> newBegins_;  // of each edit's replacement in the edited stretch
 };
 
-// `stretch` with `edits` made, whose places are in the text, where the stretch starts at `shift`.
-std::string applyEditsAt(std::string_view stretch, const std::vector<Edit>& edits, std::size_t shift) {
-    std::string result;
-    result.reserve(stretch.size());
-    std::size_t at = 0;
-    for (const Edit& edit : edits) {
-        result.append(stretch.substr(at, edit.range.begin - shift - at)).append(edit.replacement);
-        at = edit.range.end - shift;
+// The same for single bytes taken out, known by their places alone: each put nothing in, and the
+// one taken out k-th began at its place less k in the edited stretch.
+class DeletionMap {
+public:
+    DeletionMap(const std::vector<std::uint32_t>& deleted, std::size_t shift) : deleted_(deleted), shift_(shift) {}
+
+    std::size_t back(std::size_t offset) const {
+        std::size_t before = 0;  // how many were taken out before `offset`, found by halving
+        std::size_t count = deleted_.size();
+        while (count > 0) {
+            const std::size_t half = count / 2;
+            const std::size_t k = before + half;
+            if (deleted_[k] - shift_ - k <= offset) {
+                before = k + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        return offset + before;
     }
-    result.append(stretch.substr(at));
-    return result;
-}
+
+private:
+    const std::vector<std::uint32_t>& deleted_;
+    std::size_t shift_;
+};
+
+// Edits as the check of a fix reads them: a list of edits ...
+class ListedEdits {
+public:
+    using Map = EditMap;
+    explicit ListedEdits(const std::vector<Edit>& edits) : edits_(edits) {}
+
+    bool empty() const { return edits_.empty(); }
+    std::size_t firstBegin() const { return edits_.front().range.begin; }
+    std::size_t lastEnd() const { return edits_.back().range.end; }
+    // Whether one can move where literals open and close in `text`: it puts in or takes out a
+    // quote or a backslash, or changes a byte after a backslash.
+    bool moveLiterals(std::string_view text) const {
+        return std::any_of(edits_.begin(), edits_.end(), [text](const Edit& edit) {
+            const std::string_view removed = text.substr(edit.range.begin, edit.range.end - edit.range.begin);
+            return (edit.range.begin > 0 && text[edit.range.begin - 1] == '\\') ||
+                   edit.replacement.find_first_of("\"\\") != std::string::npos || removed.find_first_of("\"\\") != std::string_view::npos;
+        });
+    }
+    EditMap map(std::size_t shift) const { return EditMap(edits_, shift); }
+    // `stretch` with the edits made, whose places are in the text, where the stretch starts at
+    // `shift`.
+    std::string applyAt(std::string_view stretch, std::size_t shift) const {
+        std::string result;
+        result.reserve(stretch.size());
+        std::size_t at = 0;
+        for (const Edit& edit : edits_) {
+            result.append(stretch.substr(at, edit.range.begin - shift - at)).append(edit.replacement);
+            at = edit.range.end - shift;
+        }
+        result.append(stretch.substr(at));
+        return result;
+    }
+
+private:
+    const std::vector<Edit>& edits_;
+};
+
+// ... or single bytes taken out, by their places in a text under 4 GiB: the carriage returns
+// of CRLF line ends, a file's every line, held in four bytes each rather than as edits.
+class DeletedBytes {
+public:
+    using Map = DeletionMap;
+    explicit DeletedBytes(const std::vector<std::uint32_t>& deleted) : deleted_(deleted) {}
+
+    bool empty() const { return deleted_.empty(); }
+    std::size_t firstBegin() const { return deleted_.front(); }
+    std::size_t lastEnd() const { return std::size_t{deleted_.back()} + 1; }
+    bool moveLiterals(std::string_view text) const {
+        return std::any_of(deleted_.begin(), deleted_.end(), [text](std::uint32_t at) {
+            return text[at] == '"' || text[at] == '\\' || (at > 0 && text[at - 1] == '\\');
+        });
+    }
+    DeletionMap map(std::size_t shift) const { return DeletionMap(deleted_, shift); }
+    std::string applyAt(std::string_view stretch, std::size_t shift) const {
+        std::string result;
+        result.reserve(stretch.size());
+        std::size_t at = 0;
+        for (const std::uint32_t deleted : deleted_) {
+            result.append(stretch.substr(at, deleted - shift - at));
+            at = deleted + 1 - shift;
+        }
+        result.append(stretch.substr(at));
+        return result;
+    }
+
+private:
+    const std::vector<std::uint32_t>& deleted_;
+};
 
 // Whether a stretch's text after the edits holds an error or a warning that it did not hold
 // before them: the analysis of the text before them taken first, whole or in parts, then the
 // one after them.
+template <class Edits>
 class FindingComparison {
 public:
     // The edits are placed in the text; the stretch starts at its `from` after a lead of `lead`
     // bytes.
-    FindingComparison(const std::vector<Edit>& edits, std::size_t from, std::size_t lead)
-        : map_(edits, from - lead), from_(from), lead_(lead) {}
+    FindingComparison(const Edits& edits, std::size_t from, std::size_t lead)
+        : map_(edits.map(from - lead)), from_(from), lead_(lead) {}
 
     void takeWithout(const Analysis& analysis) {
         for (const Finding& finding : analysis.findings) {
@@ -174,14 +259,14 @@ public:
 
     // The place of the first new finding; or, where there are more of a code in all, as when
     // one word's joins fall into two, the edits' stretch.
-    std::optional<ByteRange> result(const std::vector<Edit>& edits) const {
+    std::optional<ByteRange> result(const Edits& edits) const {
         if (found_) return found_;
-        if (!noMoreThan(hadCounts_, hasCounts_)) return ByteRange{edits.front().range.begin, edits.back().range.end};
+        if (!noMoreThan(hadCounts_, hasCounts_)) return ByteRange{edits.firstBegin(), edits.lastEnd()};
         return std::nullopt;
     }
 
 private:
-    EditMap map_;
+    typename Edits::Map map_;
     std::size_t from_;
     std::size_t lead_;
     std::vector<Seen> had_;
@@ -253,13 +338,16 @@ std::size_t firstWordEndingFrom(const std::vector<AnalysedWord>& words, std::siz
     return static_cast<std::size_t>(word - words.begin());
 }
 
-std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits) {
+namespace {
+
+template <class Edits>
+std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edits) {
     if (edits.empty()) return std::nullopt;
     const std::string_view text = analysis.text;
     const std::vector<AnalysedWord>& words = analysis.words;
     // Start where nothing waits for an operand: at the first word touched, or at the print or
     // exit before it.
-    std::size_t from = edits.front().range.begin;
+    std::size_t from = edits.firstBegin();
     const bool pastTheWords = firstWordEndingFrom(words, from) == words.size() && (words.empty() || words.back().role != WordRole::statement);
     from = pastTheWords ? startPastTheWords(analysis, from) : stretchStartFor(words, from);
     if (from <= firstSplitByte(text, TextForm::fileContents)) from = 0;
@@ -269,21 +357,16 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
     // in or taken out, or a byte after a backslash), or one at the file's start (which may make
     // a #! line), can change the rest of the text: then the rest is analysed.
     std::size_t next = static_cast<std::size_t>(
-        std::lower_bound(words.begin(), words.end(), edits.back().range.end,
+        std::lower_bound(words.begin(), words.end(), edits.lastEnd(),
                          [](const AnalysedWord& w, std::size_t at) { return w.range.begin < at; }) -
         words.begin());
-    const auto movesLiterals = [text](const Edit& edit) {
-        const std::string_view removed = text.substr(edit.range.begin, edit.range.end - edit.range.begin);
-        return (edit.range.begin > 0 && text[edit.range.begin - 1] == '\\') ||
-               edit.replacement.find_first_of("\"\\") != std::string::npos || removed.find_first_of("\"\\") != std::string_view::npos;
-    };
     // Past the words of a part of an analysis, a stretch ends with the part, where nothing waits
     // for an operand; it goes on to the text's end where the edits reach past the part, or the
     // run stands otherwise there with them.
     const std::size_t covered = std::min(analysis.coveredEnd, text.size());
-    bool wholeRest = from == 0 || std::any_of(edits.begin(), edits.end(), movesLiterals) || edits.back().range.end > covered;
+    bool wholeRest = from == 0 || edits.moveLiterals(text) || edits.lastEnd() > covered;
     if (wholeRest) next = words.size();
-    FindingComparison comparison(edits, from, lead);  // filled once, for the stretch the loop settles on
+    FindingComparison<Edits> comparison(edits, from, lead);  // filled once, for the stretch the loop settles on
     for (std::size_t step = 1;; step *= 2) {
         const bool toTheEnd = next >= words.size();
         const bool toPartEnd = toTheEnd && !wholeRest && covered < text.size();
@@ -299,12 +382,12 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
             const std::string_view before = leadInText ? text.substr(from - 1) : std::string_view(copied);
             analyseInParts(before, [&](const Analysis& part) { comparison.takeWithout(part); });
             comparison.sortWithout();
-            const std::string after = applyEditsAt(before, edits, from - lead);
+            const std::string after = edits.applyAt(before, from - lead);
             analyseInParts(after, [&](const Analysis& part) { comparison.takeWith(part); });
             return comparison.result(edits);
         }
         const std::string before = stretchOf(text, from, to);
-        const std::string after = applyEditsAt(before, edits, from - lead);
+        const std::string after = edits.applyAt(before, from - lead);
         // A short stretch is analysed in the memory of the one before: a file has as many
         // fixes as traps. A long one in memory of its own, which it gives back.
         constexpr std::size_t short_ = 64 * 1024;
@@ -335,7 +418,17 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
     }
 }
 
-std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) { return applyEditsAt(text, edits, 0); }
+}  // namespace
+
+std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits) {
+    return newFindingIn(analysis, ListedEdits(edits));
+}
+
+std::optional<ByteRange> newFindingOfDeletions(const Analysis& analysis, const std::vector<std::uint32_t>& deleted) {
+    return newFindingIn(analysis, DeletedBytes(deleted));
+}
+
+std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) { return ListedEdits(edits).applyAt(text, 0); }
 
 namespace {
 

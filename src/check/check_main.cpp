@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -408,7 +409,11 @@ private:
                         text.clear();
                     });
                     if (json) json->entry(diagnostic, writer);
-                    if (sarif) sarif->result(diagnostic, writer);
+                    if (sarif) {
+                        sarif->result(diagnostic, writer, [&](std::size_t index, const std::function<void(const vorn::Edit&)>& each) {
+                            analysis.eachEditOf(finding, index, each);
+                        });
+                    }
                     out_.put(written);
                 }
             }
@@ -418,12 +423,13 @@ private:
 
     // A finding's diagnostic, with what the format shows: the text format's count of what
     // --fix would mend needs the evident fixes, SARIF the fixes, the others the message alone.
+    // The edits of a fix of the whole text are written as they are made, not held.
     vorn::Diagnostic diagnosticOf(const vorn::Analysis& analysis, const vorn::Finding& finding) const {
         vorn::Diagnostic diagnostic;
         if (options_.format == Format::text) {
-            diagnostic = analysis.diagnosticOf(finding);
+            diagnostic = analysis.diagnosticToWrite(finding, true);
         } else if (options_.format == Format::sarif) {
-            diagnostic = analysis.diagnosticOf(finding, false);
+            diagnostic = analysis.diagnosticToWrite(finding, false);
         } else {
             diagnostic = {finding.code, finding.severity, finding.range, analysis.messageOf(finding), finding.unnecessary, {},
                           analysis.relatedOf(finding)};

@@ -224,13 +224,13 @@ SarifFormat::SarifFormat(const ReportedFile& file)
       related_(lines_, ColumnUnit::utf16),
       uri_(uriOf(file.shown)) {}
 
-void SarifFormat::result(const Diagnostic& diagnostic, JsonWriter& out) {
+void SarifFormat::result(const Diagnostic& diagnostic, JsonWriter& out, const EditsOf& editsOf) {
     const std::span<const CodeInfo> codes = diagnosticCodes();
     const auto rule = std::find_if(codes.begin(), codes.end(), [&](const CodeInfo& c) { return c.code == diagnostic.code; });
     const LinePosition start = starts_.position(diagnostic.range.begin);
     const LinePosition end = ends_.position(diagnostic.range.end);
     out.beginObject();
-    if (!diagnostic.fixes.empty()) fixes(diagnostic.fixes, out.key("fixes"));
+    if (!diagnostic.fixes.empty()) fixes(diagnostic.fixes, editsOf, out.key("fixes"));
     out.key("level").value(severityWord(diagnostic.severity));
     out.key("locations").beginArray().beginObject();
     physicalLocation(start, end, out.key("physicalLocation"));
@@ -248,17 +248,23 @@ void SarifFormat::physicalLocation(LinePosition start, LinePosition end, JsonWri
     out.endObject();
 }
 
-void SarifFormat::fixes(const std::vector<Fix>& fixes, JsonWriter& out) const {
+void SarifFormat::fixes(const std::vector<Fix>& fixes, const EditsOf& editsOf, JsonWriter& out) const {
     out.beginArray();
-    for (const Fix& fix : fixes) {
+    for (std::size_t index = 0; index < fixes.size(); ++index) {
+        const Fix& fix = fixes[index];
         out.beginObject().key("artifactChanges").beginArray().beginObject();
         out.key("artifactLocation").beginObject().key("uri").value(uri_).endObject();
         out.key("replacements").beginArray();
-        for (const Edit& edit : fix.edits) {
+        const auto replacement = [&out](const Edit& edit) {
             out.beginObject().key("deletedRegion").beginObject();
             out.key("byteLength").value(edit.range.end - edit.range.begin).key("byteOffset").value(edit.range.begin);
             out.endObject().key("insertedContent").beginObject().key("text").value(edit.replacement).endObject();
             out.endObject();
+        };
+        if (fix.editsLeftOut && editsOf) {
+            editsOf(index, replacement);
+        } else {
+            for (const Edit& edit : fix.edits) replacement(edit);
         }
         out.endArray().endObject().endArray();
         out.key("description").beginObject().key("text").value(fix.title).endObject().endObject();

@@ -2,6 +2,7 @@
 // a caret under the range, or one line a finding), as JSON, or as SARIF. Only formats text.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -64,12 +65,16 @@ private:
 // told with them; the findings of a file in order.
 class SarifFormat {
 public:
+    // The edits of fix `index` of the diagnostic written, each handed to `each` as it is made:
+    // for a fix whose edits are left out of it (Fix::editsLeftOut).
+    using EditsOf = std::function<void(std::size_t index, const std::function<void(const Edit&)>& each)>;
+
     explicit SarifFormat(const ReportedFile& file);
-    void result(const Diagnostic& diagnostic, JsonWriter& out);
+    void result(const Diagnostic& diagnostic, JsonWriter& out, const EditsOf& editsOf = nullptr);
 
 private:
     void physicalLocation(LinePosition start, LinePosition end, JsonWriter& out) const;
-    void fixes(const std::vector<Fix>& fixes, JsonWriter& out) const;
+    void fixes(const std::vector<Fix>& fixes, const EditsOf& editsOf, JsonWriter& out) const;
     void relatedLocations(const std::vector<RelatedFinding>& related, JsonWriter& out);
 
     LineIndex lines_;

@@ -165,12 +165,60 @@ TEST(Fixes, CarriageReturnsOfALargeFileAreCheckedAsThoseOfASmallOne) {
             std::string text = row.head;
             for (std::size_t i = 0; i < lines; ++i) text += row.line;
             text += row.tail;
-            const std::optional<Diagnostic> returns = find(analyse(text), "carriage-return");
+            const Analysis analysis = analyse(text);
+            const std::optional<Diagnostic> returns = find(analysis, "carriage-return");
             ASSERT_TRUE(returns.has_value());
             ASSERT_FALSE(returns->fixes.empty());
             EXPECT_EQ(returns->fixes.front().preferred, row.evident);
+            // As a tool that writes the edits as they come has it: checked from the places of
+            // the carriage returns alone, the edits given one at a time.
+            const auto finding = std::find_if(analysis.findings.begin(), analysis.findings.end(),
+                                              [](const Finding& f) { return f.code == Code::carriageReturn; });
+            const Diagnostic written = analysis.diagnosticToWrite(*finding, true);
+            ASSERT_EQ(written.fixes.size(), returns->fixes.size());
+            EXPECT_TRUE(written.fixes.front().editsLeftOut);
+            EXPECT_TRUE(written.fixes.front().edits.empty());
+            EXPECT_EQ(written.fixes.front().preferred, row.evident);
+            EXPECT_EQ(written.message, returns->message);
+            std::vector<Edit> given;
+            analysis.eachEditOf(*finding, 0, [&given](const Edit& edit) { given.push_back(edit); });
+            EXPECT_EQ(given, returns->fixes.front().edits);
         }
     }
+}
+
+// A diagnostic made for a tool that writes its edits as they come is the whole one: the same
+// message and fixes, each as evident, the edits left out given one at a time, over random
+// programs of CRLF line ends, literals, shields and tabs.
+TEST(Fixes, AWrittenDiagnosticHasTheFixesOfTheWholeOne) {
+    const std::vector<std::string> parts = {"print", "exit", " ", ";", "\r\n", "\r", "\r\r\n", "\n", "\t", "\"", "\\",
+                                            "5", "x", "print 1;", "exit 3;"};
+    std::mt19937 random(41);
+    int leftOut = 0;
+    for (int program = 0; program < 3000; ++program) {
+        std::string text;
+        for (int i = 0, count = 1 + static_cast<int>(random() % 30); i < count; ++i) text += parts[random() % parts.size()];
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const Analysis analysis = analyse(text);
+        for (const Finding& finding : analysis.findings) {
+            const Diagnostic whole = analysis.diagnosticOf(finding);
+            const Diagnostic written = analysis.diagnosticToWrite(finding, true);
+            EXPECT_EQ(written.message, whole.message);
+            ASSERT_EQ(written.fixes.size(), whole.fixes.size());
+            for (std::size_t i = 0; i < whole.fixes.size(); ++i) {
+                EXPECT_EQ(written.fixes[i].title, whole.fixes[i].title);
+                EXPECT_EQ(written.fixes[i].preferred, whole.fixes[i].preferred);
+                std::vector<Edit> edits = written.fixes[i].edits;
+                if (written.fixes[i].editsLeftOut) {
+                    ++leftOut;
+                    EXPECT_TRUE(edits.empty());
+                    analysis.eachEditOf(finding, i, [&edits](const Edit& edit) { edits.push_back(edit); });
+                }
+                EXPECT_EQ(edits, whole.fixes[i].edits);
+            }
+        }
+    }
+    EXPECT_GT(leftOut, 500);
 }
 
 TEST(Fixes, CarriageReturnsThatStaySayWhy) {
