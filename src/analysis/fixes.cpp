@@ -376,10 +376,11 @@ std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edi
         // of the one before them only the places of its errors and warnings are kept.
         constexpr std::size_t long_ = 1024 * 1024;
         if (toTextEnd && to - from > long_) {
-            // The stretch's own text where a blank or a semicolon before it reads as its lead.
-            const bool leadInText = from > 0 && (text[from - 1] == ' ' || text[from - 1] == ';');
-            const std::string copied = leadInText ? std::string() : stretchOf(text, from, to);
-            const std::string_view before = leadInText ? text.substr(from - 1) : std::string_view(copied);
+            // The stretch's own text from the file's start, or where a blank or a semicolon
+            // before it reads as its lead.
+            const bool inText = from == 0 || text[from - 1] == ' ' || text[from - 1] == ';';
+            const std::string copied = inText ? std::string() : stretchOf(text, from, to);
+            const std::string_view before = !inText ? std::string_view(copied) : text.substr(from - lead);
             analyseInParts(before, [&](const Analysis& part) { comparison.takeWithout(part); });
             comparison.sortWithout();
             const std::string after = edits.applyAt(before, from - lead);
