@@ -80,6 +80,24 @@ LinePosition PositionCursor::position(std::size_t offset) {
     return at_;
 }
 
+LineFeedCursor::Line LineFeedCursor::lineOf(std::size_t offset) {
+    offset = std::min(offset, text_.size());
+    const auto endFrom = [this](std::size_t from) {
+        const void* hit = from < text_.size() ? std::memchr(text_.data() + from, '\n', text_.size() - from) : nullptr;
+        return hit == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
+    };
+    if (line_.end == std::string_view::npos) line_.end = endFrom(line_.start);
+    while (offset > line_.end) line_ = {line_.number + 1, line_.end + 1, endFrom(line_.end + 1)};
+    while (offset < line_.start) {
+        // The line before ends just before this one starts; it starts after the line feed before that.
+        const std::size_t end = line_.start - 1;
+        const std::string_view before = text_.substr(0, end);
+        const std::size_t feed = before.rfind('\n');
+        line_ = {line_.number - 1, feed == std::string_view::npos ? 0 : feed + 1, end};
+    }
+    return line_;
+}
+
 std::size_t LineIndex::offset(LinePosition position, ColumnUnit unit) const {
     if (position.line >= lineStarts_.size()) return text_.size();
     const std::size_t start = lineStarts_[position.line];

@@ -101,6 +101,31 @@ private:
     LinePosition at_;
 };
 
+// Lines and byte columns at LF line ends, as LineIndex gives them, without an index: from the
+// line of the offset asked for before, it counts the line feeds between the two, forward or
+// back. Offsets that come mostly in order cost about the text once, and no memory a line.
+class LineFeedCursor {
+public:
+    struct Line {
+        std::size_t number;  // from 0
+        std::size_t start;
+        std::size_t end;  // its line feed, or the text's end
+    };
+
+    explicit LineFeedCursor(std::string_view text) : text_(text) {}
+
+    // The line that holds the byte at `offset` (at most the text's size).
+    Line lineOf(std::size_t offset);
+    LinePosition position(std::size_t offset) {
+        const Line line = lineOf(offset);
+        return {line.number, std::min(offset, line.end) - line.start};
+    }
+
+private:
+    std::string_view text_;
+    Line line_{0, 0, std::string_view::npos};  // where it stands; the end found when first asked
+};
+
 // The UTF-16 code units that `bytes` stand for: a character past U+FFFF is two, any other one;
 // each byte that begins no well-formed sequence counts as one, as its U+FFFD would.
 std::size_t utf16Units(std::string_view bytes);

@@ -82,14 +82,13 @@ std::size_t columnsIn(std::string_view text, std::size_t from, std::size_t to) {
 
 // The source line of the range's start, and a caret at the start with ~ under the rest of the
 // range on that line; a long line is cut around the caret, and the cuts shown as "…".
-std::string caretLines(const LineIndex& lines, std::string_view text, ByteRange range, Palette palette) {
-    const LinePosition start = lines.position(range.begin, ColumnUnit::byte);
-    const std::size_t lineStart = lines.lineStart(start.line);
-    const std::size_t lineEnd = lines.lineEnd(start.line);
+std::string caretLines(const LineFeedCursor::Line& line, std::string_view text, ByteRange range, Palette palette) {
+    const std::size_t lineStart = line.start;
+    const std::size_t lineEnd = line.end;
     const std::size_t caret = std::min(range.begin, lineEnd);
     const ShownStretch shown = stretchAround(text, lineStart, lineEnd, caret);
     const bool cutBefore = shown.begin > lineStart;
-    std::string number = std::to_string(start.line + 1);
+    std::string number = std::to_string(line.number + 1);
     const std::size_t gutter = std::max<std::size_t>(number.size(), 4);
     std::string out = std::string(gutter + 1 - number.size(), ' ') + number + " | ";
     if (cutBefore) out += cut;
@@ -160,10 +159,11 @@ std::string_view severityWord(Severity severity) {
 }
 
 CompilerFormat::CompilerFormat(const ReportedFile& file, bool caret, Palette palette)
-    : text_(file.text), name_(shownText(file.shown)), lines_(file.text, LineEnds::lineFeed), caret_(caret), palette_(palette) {}
+    : text_(file.text), name_(shownText(file.shown)), lines_(file.text), caret_(caret), palette_(palette) {}
 
-std::string CompilerFormat::entry(const Diagnostic& diagnostic) const {
-    const LinePosition start = lines_.position(diagnostic.range.begin, ColumnUnit::byte);
+std::string CompilerFormat::entry(const Diagnostic& diagnostic) {
+    const LineFeedCursor::Line line = lines_.lineOf(diagnostic.range.begin);
+    const LinePosition start{line.number, std::min(diagnostic.range.begin, line.end) - line.start};
     const std::string place = name_ + ':' + std::to_string(start.line + 1) + ':' + std::to_string(start.column + 1) + ':';
     std::string out;
     if (palette_.on) {
@@ -173,14 +173,14 @@ std::string CompilerFormat::entry(const Diagnostic& diagnostic) const {
         out.append(place).append(" ").append(severityWord(diagnostic.severity)).append(": ");
     }
     out.append(diagnostic.message).append(" [").append(nameOf(diagnostic.code)).append("]\n");
-    if (caret_) out += caretLines(lines_, text_, diagnostic.range, palette_);
+    if (caret_) out += caretLines(line, text_, diagnostic.range, palette_);
     for (const RelatedFinding& related : diagnostic.related) out += noteLine(related);
     return out;
 }
 
 // A consequence told under its cause, as compilers add a note to an error: one line.
-std::string CompilerFormat::noteLine(const RelatedFinding& related) const {
-    const LinePosition start = lines_.position(related.range.begin, ColumnUnit::byte);
+std::string CompilerFormat::noteLine(const RelatedFinding& related) {
+    const LinePosition start = lines_.position(related.range.begin);
     const std::string place = name_ + ':' + std::to_string(start.line + 1) + ':' + std::to_string(start.column + 1) + ':';
     std::string out;
     if (palette_.on) {
@@ -191,18 +191,18 @@ std::string CompilerFormat::noteLine(const RelatedFinding& related) const {
     return out.append(" ").append(related.message).append(" [").append(nameOf(related.code)).append("]\n");
 }
 
-JsonFormat::JsonFormat(const ReportedFile& file) : shown_(file.shown), lines_(file.text, LineEnds::lineFeed) {}
+JsonFormat::JsonFormat(const ReportedFile& file) : shown_(file.shown), lines_(file.text) {}
 
-void JsonFormat::entry(const Diagnostic& diagnostic, JsonWriter& out) const {
+void JsonFormat::entry(const Diagnostic& diagnostic, JsonWriter& out) {
     placed(diagnostic.range, diagnostic.severity, diagnostic.code, diagnostic.message, &shown_,
            diagnostic.related.empty() ? nullptr : &diagnostic.related, out);
 }
 
 // A finding's object, its members in order; the file and the related array only where given.
 void JsonFormat::placed(ByteRange range, Severity severity, Code code, std::string_view message, const std::string* file,
-                        const std::vector<RelatedFinding>* related, JsonWriter& out) const {
-    const LinePosition start = lines_.position(range.begin, ColumnUnit::byte);
-    const LinePosition end = lines_.position(range.end, ColumnUnit::byte);
+                        const std::vector<RelatedFinding>* related, JsonWriter& out) {
+    const LinePosition start = lines_.position(range.begin);
+    const LinePosition end = lines_.position(range.end);
     out.beginObject().key("code").value(nameOf(code)).key("column").value(start.column + 1);
     out.key("endColumn").value(end.column + 1).key("endLine").value(end.line + 1);
     if (file != nullptr) out.key("file").value(*file);

@@ -32,14 +32,16 @@ struct ReportedFile {
 class CompilerFormat {
 public:
     CompilerFormat(const ReportedFile& file, bool caret, Palette palette);
-    std::string entry(const Diagnostic& diagnostic) const;
+    // The entries of a file's diagnostics are asked for in order: their lines are counted from
+    // the one before, with no index of the lines held.
+    std::string entry(const Diagnostic& diagnostic);
 
 private:
-    std::string noteLine(const RelatedFinding& related) const;
+    std::string noteLine(const RelatedFinding& related);
 
     std::string_view text_;
     std::string name_;
-    LineIndex lines_;
+    LineFeedCursor lines_;
     bool caret_;
     Palette palette_;
 };
@@ -50,14 +52,14 @@ private:
 class JsonFormat {
 public:
     explicit JsonFormat(const ReportedFile& file);
-    void entry(const Diagnostic& diagnostic, JsonWriter& out) const;
+    void entry(const Diagnostic& diagnostic, JsonWriter& out);  // asked for in order, as above
 
 private:
     void placed(ByteRange range, Severity severity, Code code, std::string_view message, const std::string* file,
-                const std::vector<RelatedFinding>* related, JsonWriter& out) const;
+                const std::vector<RelatedFinding>* related, JsonWriter& out);
 
     std::string shown_;
-    LineIndex lines_;
+    LineFeedCursor lines_;
 };
 
 // SARIF 2.1.0 results, one a finding, with their regions (lines at CR, LF or CRLF; columns in

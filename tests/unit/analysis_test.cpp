@@ -554,6 +554,29 @@ TEST(PositionCursor, AgreesWithTheLineIndex) {
     }
 }
 
+// The cursor's lines, line starts and ends are the index's at LF line ends, for offsets in any
+// order: forward, back, past the end, in texts that start or end with line feeds or hold none.
+TEST(LineFeedCursor, AgreesWithTheLineIndex) {
+    std::mt19937 random(17);
+    for (const std::string text : {"", "\n", "x", "\n\nprint 1;\n\n", "a\r\nb\nc", "print 1;\nprint 2;\n\nlast"}) {
+        const LineIndex lines(text, LineEnds::lineFeed);
+        LineFeedCursor cursor(text);
+        std::vector<std::size_t> offsets;
+        for (std::size_t i = 0; i <= text.size() + 1; ++i) offsets.push_back(i);
+        for (std::size_t i = 0; i < 40; ++i) offsets.push_back(random() % (text.size() + 2));
+        for (std::size_t i = 0; i <= text.size(); ++i) offsets.push_back(text.size() - i);
+        for (const std::size_t offset : offsets) {
+            SCOPED_TRACE(::testing::PrintToString(text) + " at " + std::to_string(offset));
+            const std::size_t line = lines.lineOf(std::min(offset, text.size()));
+            const LineFeedCursor::Line got = cursor.lineOf(offset);
+            EXPECT_EQ(got.number, line);
+            EXPECT_EQ(got.start, lines.lineStart(line));
+            EXPECT_EQ(got.end, lines.lineEnd(line));
+            EXPECT_EQ(cursor.position(offset).column, lines.position(offset, ColumnUnit::byte).column);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorn
 
