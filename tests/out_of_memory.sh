@@ -64,26 +64,32 @@ else
     fail "an endless word: status $status, $(wc -c < "$work/out") output bytes, errors $(head -c 200 "$work/err")"
 fi
 
-# vorn-check holds the program and an index of its lines, and its analysis in parts: 20 MB of
-# prints, of prints without semicolons (one statement), of prints with CRLF line ends (one run of
-# no effect) and of lines with a tab in each (a warning a line) are checked in 60 MiB. The same
-# program in 24 MiB leaves memory short: said, with status 2.
-for program in prints unended crlf tabs; do
+# vorn-check holds the program and its analysis in parts: 20 MB of prints, of prints without
+# semicolons (one statement), of prints with CRLF line ends (one run of no effect, and a fix with
+# an edit a line, which the text format checks and SARIF writes out) and of lines with a tab in
+# each (a warning a line) are checked in 60 MiB. The same program in 24 MiB leaves memory short:
+# said, with status 2.
+for program in prints unended crlf crlf-text crlf-sarif tabs; do
+    format=gcc
     case $program in
         prints) line='print 5;\n' status=0 lines=0 ;;
         unended) line='print 5 \n' status=0 lines=0 ;;
         crlf) line='print 5;\r\n' status=1 lines=1 ;;
+        crlf-text) line='print 5;\r\n' status=1 lines=4 format=text ;;
+        crlf-sarif) line='print 5;\r\n' status=1 lines=18000209 format=sarif ;;
         tabs) line='print\tx;\n' status=1 lines=2222222 ;;
     esac
     python3 -c "import sys; sys.stdout.buffer.write(b'$line' * (20000000 // len(b'$line')))" > "$work/$program.vorn"
-    (ulimit -v 61440; exec "$check" --format=gcc "$work/$program.vorn") > "$work/out" 2> "$work/err"
+    (ulimit -v 61440; exec "$check" --no-config --format=$format "$work/$program.vorn") > "$work/out" 2> "$work/err"
     got=$?
     if [ "$got" = "$status" ] && [ "$(wc -l < "$work/out")" = "$lines" ] && [ ! -s "$work/err" ]; then
         pass
     else
-        fail "vorn-check on 20 MB of $program under a 60 MiB limit: status $got, $(wc -l < "$work/out") lines, $(head -c 200 "$work/err")"
+        fail "vorn-check --format=$format on 20 MB of $program under a 60 MiB limit: status $got, $(wc -l < "$work/out") lines, $(head -c 200 "$work/err")"
     fi
+    rm -f "$work/$program.vorn"
 done
+python3 -c "import sys; sys.stdout.buffer.write(b'print\tx;\n' * 2222222)" > "$work/tabs.vorn"
 (ulimit -v 24576; exec "$check" --format=gcc "$work/tabs.vorn") > "$work/out" 2> "$work/err"
 got=$?
 if [ "$got" = 2 ] && [ "$(cat "$work/err")" = "vorn-check: out of memory" ]; then
@@ -91,5 +97,5 @@ if [ "$got" = 2 ] && [ "$(cat "$work/err")" = "vorn-check: out of memory" ]; the
 else
     fail "vorn-check on 20 MB under a 24 MiB limit: status $got, $(head -c 200 "$work/err")"
 fi
-rm -f "$work/prints.vorn" "$work/unended.vorn" "$work/crlf.vorn" "$work/tabs.vorn"
+rm -f "$work/tabs.vorn"
 finish
