@@ -2,6 +2,7 @@
 // text before it did not. Shared by the making of fixes and the fixing of whole texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -18,7 +19,15 @@ namespace vorn {
 // Only the stretch the edits can change is analysed again: from the word the first edit touches
 // (or the print or exit before it) to the first word after the last edit where the run stands
 // as it would without them. So a fix costs about its statement, not the text.
-std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits);
+//
+// A stretch to the text's end longer than `inParts.longerThan` bytes is analysed in parts, with
+// and without the edits, holding a few parts' places (on a target with threads) or the places
+// of the errors and warnings before the edits: the answer is the same (the tests hold it so).
+struct StretchesInParts {
+    std::size_t longerThan = 1024 * 1024;
+    std::size_t wordsPerPart = 1 << 14;  // smaller than a report's: three analyses in parts are then held at once
+};
+std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits, StretchesInParts inParts = {});
 
 // The same for single bytes taken out at the places `deleted`, in order, in a text under 4 GiB:
 // as newFindingOf for the edits that take each out, put nothing in.

@@ -2,12 +2,18 @@
 // and the one function that gives a text with every evident fix made.
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis.h"
@@ -15,11 +21,16 @@
 #include "analysis/traps.h"
 #include "parser/splitter.h"
 
-// Memory kept between calls, one for each thread; WebAssembly's system interface has one thread.
+// Memory kept between calls, one for each thread; WebAssembly's system interface has one thread,
+// so there the analyses of a long stretch before and after a fix's edits take turns.
 #if defined(__wasi__)
 #define scratch_local static
 #else
 #define scratch_local static thread_local
+#define VORN_SIDE_BY_SIDE 1
+#include <pthread.h>
+
+#include <climits>
 #endif
 
 namespace vorn {
@@ -275,6 +286,237 @@ private:
     std::optional<ByteRange> found_;
 };
 
+#if defined(VORN_SIDE_BY_SIDE)
+
+// The places of the errors and warnings of one part of an analysis, and where its stretch ends.
+struct SeenPart {
+    std::vector<Seen> seen;
+    std::size_t coveredEnd = 0;
+};
+
+SeenPart seenIn(const Analysis& part) {
+    SeenPart seen{{}, std::min(part.coveredEnd, part.text.size())};
+    for (const Finding& finding : part.findings) {
+        if (finding.severity != Severity::hint) seen.seen.push_back(Seen{finding.code, placeOf(part, finding), weightOf(part, finding)});
+    }
+    return seen;
+}
+
+// A thread of its own for the analysis before the edits, with a small stack: it needs little,
+// and a process under a limit on its address space would give it eight megabytes by default.
+class ReaderThread {
+public:
+    explicit ReaderThread(std::function<void()> body) : body_(std::move(body)) {
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0) return;
+        constexpr std::size_t stack = std::size_t{2} << 20;
+        started_ = pthread_attr_setstacksize(&attributes, std::max<std::size_t>(stack, PTHREAD_STACK_MIN)) == 0 &&
+                   pthread_create(&thread_, &attributes, &ReaderThread::run, this) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    ReaderThread(const ReaderThread&) = delete;
+    ReaderThread& operator=(const ReaderThread&) = delete;
+    ~ReaderThread() { join(); }
+
+    bool started() const { return started_; }
+    void join() {
+        if (started_) pthread_join(thread_, nullptr);
+        started_ = false;
+    }
+
+private:
+    static void* run(void* self) {
+        static_cast<ReaderThread*>(self)->body_();
+        return nullptr;
+    }
+
+    std::function<void()> body_;
+    pthread_t thread_{};
+    bool started_ = false;
+};
+
+// Parts handed on from one thread to another: the one that puts them waits while a few wait to
+// be taken, so that what is held stays a few parts, whatever the size of the text.
+class PartQueue {
+public:
+    // False once the taker has given up: the putter stops.
+    bool put(SeenPart part) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return parts_.size() < held || abandoned_; });
+        if (abandoned_) return false;
+        parts_.push_back(std::move(part));
+        changed_.notify_all();
+        return true;
+    }
+    // The next part; none once the putter is done and every part taken.
+    std::optional<SeenPart> take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !parts_.empty() || closed_; });
+        if (parts_.empty()) return std::nullopt;
+        std::optional<SeenPart> part(std::move(parts_.front()));
+        parts_.pop_front();
+        changed_.notify_all();
+        return part;
+    }
+    void close(std::exception_ptr failure) {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        failure_ = std::move(failure);
+        changed_.notify_all();
+    }
+    void abandon() {
+        const std::lock_guard lock(mutex_);
+        abandoned_ = true;
+        changed_.notify_all();
+    }
+    // What the putter failed with, once it is done.
+    std::exception_ptr failure() {
+        const std::lock_guard lock(mutex_);
+        return failure_;
+    }
+
+private:
+    static constexpr std::size_t held = 4;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<SeenPart> parts_;
+    bool closed_ = false;
+    bool abandoned_ = false;
+    std::exception_ptr failure_;
+};
+
+// The comparison of FindingComparison for a long stretch, with its two analyses in parts side by
+// side: the one before the edits in a thread of its own, a few parts ahead, the one after them
+// here. A finding after the edits is matched once the parts before them have reached past its
+// place; the places before them that end before a part's first can meet none of its findings or
+// any later one's, and are let go. So it holds a few parts' places, not the stretch's.
+template <class Edits>
+class SideBySideComparison {
+public:
+    SideBySideComparison(const Edits& edits, std::size_t from, std::size_t lead)
+        : map_(edits.map(from - lead)), from_(from), lead_(lead) {}
+
+    // Nothing where the thread cannot be had: then the caller holds the places instead.
+    std::optional<std::optional<ByteRange>> compare(std::string_view before, std::string_view after, const Edits& edits,
+                                                    std::size_t wordsPerPart) {
+        PartQueue queue;
+        const auto read = [&queue, before, wordsPerPart] {
+            struct Abandoned {};
+            std::exception_ptr failure;
+            try {
+                analyseInParts(before, [&queue](const Analysis& part) {
+                    if (!queue.put(seenIn(part))) throw Abandoned{};
+                }, wordsPerPart);
+            } catch (const Abandoned&) {
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            queue.close(failure);
+        };
+        ReaderThread reader(read);
+        if (!reader.started()) return std::nullopt;
+        // However this ends, the reader is told to stop and is waited for.
+        struct Joined {
+            PartQueue& queue;
+            ReaderThread& reader;
+            ~Joined() {
+                queue.abandon();
+                reader.join();
+            }
+        } joined{queue, reader};
+        analyseInParts(after, [&](const Analysis& part) { takeWith(part, queue); }, wordsPerPart);
+        if (!pending_.empty() || !firstNew_) {
+            while (takeBefore(queue, false)) {}  // for the counts, and the codes of the whole text
+        }
+        return result(edits);
+    }
+
+private:
+    // The next part before the edits, its places kept where `kept`; false when there is none.
+    bool takeBefore(PartQueue& queue, bool kept) {
+        std::optional<SeenPart> part = queue.take();
+        if (!part) {
+            if (const std::exception_ptr failure = queue.failure()) std::rethrow_exception(failure);
+            beforeDone_ = true;
+            return false;
+        }
+        for (const Seen& seen : part->seen) {
+            hadCounts_[static_cast<std::size_t>(seen.code)] += seen.weight;
+            if (kept && !isOfTheWholeText(seen.code)) window_[static_cast<std::size_t>(seen.code)].push_back(seen);
+        }
+        coveredBefore_ = part->coveredEnd;
+        return true;
+    }
+
+    void takeWith(const Analysis& part, PartQueue& queue) {
+        if (firstNew_) return;
+        // Where the part's first place lies before the edits: later parts' lie past the part.
+        std::optional<std::size_t> first;
+        for (const Finding& finding : part.findings) {
+            if (finding.severity != Severity::hint && !isOfTheWholeText(finding.code)) {
+                const std::size_t begin = map_.back(placeOf(part, finding).begin);
+                first = first ? std::min(*first, begin) : begin;
+            }
+        }
+        for (std::deque<Seen>& places : window_) {
+            while (first && !places.empty() && places.front().range.end < *first) places.pop_front();
+        }
+        for (const Finding& finding : part.findings) {
+            if (firstNew_ || finding.severity == Severity::hint) continue;
+            const ByteRange place = placeOf(part, finding);
+            const ByteRange back{map_.back(place.begin), map_.back(place.end)};
+            const std::size_t weight = weightOf(part, finding);
+            const auto code = static_cast<std::size_t>(finding.code);
+            hasCounts_[code] += weight;
+            if (isOfTheWholeText(finding.code)) {
+                // There if the text before had one anywhere, which only its end may tell.
+                if (hadCounts_[code] == 0) pending_.push_back({finding.code, inText(back)});
+                continue;
+            }
+            while (!beforeDone_ && coveredBefore_ <= back.end && takeBefore(queue, true)) {}
+            const std::deque<Seen>& places = window_[code];
+            const auto meeting = std::lower_bound(places.begin(), places.end(), back.begin,
+                                                  [](const Seen& s, std::size_t at) { return s.range.end < at; });
+            if (meeting == places.end() || meeting->range.begin > back.end || meeting->weight < weight) firstNew_ = inText(back);
+        }
+    }
+
+    ByteRange inText(ByteRange back) const {
+        return {std::max(back.begin, lead_) - lead_ + from_, std::max(back.end, lead_) - lead_ + from_};
+    }
+
+    // As FindingComparison's: the first finding in order that was not there, a code of the whole
+    // text's among them told only now.
+    std::optional<ByteRange> result(const Edits& edits) const {
+        for (const Pending& pending : pending_) {
+            if (hadCounts_[static_cast<std::size_t>(pending.code)] == 0) return pending.place;
+        }
+        if (firstNew_) return firstNew_;
+        if (!noMoreThan(hadCounts_, hasCounts_)) return ByteRange{edits.firstBegin(), edits.lastEnd()};
+        return std::nullopt;
+    }
+
+    // A finding of a code of the whole text after the edits that the parts before them had not
+    // shown yet, before the first new one.
+    struct Pending {
+        Code code;
+        ByteRange place;
+    };
+
+    typename Edits::Map map_;
+    std::size_t from_;
+    std::size_t lead_;
+    std::vector<Pending> pending_;
+    std::array<std::deque<Seen>, static_cast<std::size_t>(Code::tooMany) + 1> window_;
+    std::size_t coveredBefore_ = 0;
+    bool beforeDone_ = false;
+    CodeCounts hadCounts_{};
+    CodeCounts hasCounts_{};
+    std::optional<ByteRange> firstNew_;
+};
+
+#endif
+
 // How the run stands after the last word of an analysed stretch.
 struct RunState {
     bool pending = false;  // a print or exit waits for its operand
@@ -341,7 +583,7 @@ std::size_t firstWordEndingFrom(const std::vector<AnalysedWord>& words, std::siz
 namespace {
 
 template <class Edits>
-std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edits) {
+std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edits, StretchesInParts inParts) {
     if (edits.empty()) return std::nullopt;
     const std::string_view text = analysis.text;
     const std::vector<AnalysedWord>& words = analysis.words;
@@ -366,7 +608,6 @@ std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edi
     const std::size_t covered = std::min(analysis.coveredEnd, text.size());
     bool wholeRest = from == 0 || edits.moveLiterals(text) || edits.lastEnd() > covered;
     if (wholeRest) next = words.size();
-    FindingComparison<Edits> comparison(edits, from, lead);  // filled once, for the stretch the loop settles on
     for (std::size_t step = 1;; step *= 2) {
         const bool toTheEnd = next >= words.size();
         const bool toPartEnd = toTheEnd && !wholeRest && covered < text.size();
@@ -374,17 +615,22 @@ std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edi
         const bool toTextEnd = toTheEnd && !toPartEnd;
         // A long stretch to the text's end is analysed in parts, with and without the edits:
         // of the one before them only the places of its errors and warnings are kept.
-        constexpr std::size_t long_ = 1024 * 1024;
-        if (toTextEnd && to - from > long_) {
+        if (toTextEnd && to - from > inParts.longerThan) {
             // The stretch's own text from the file's start, or where a blank or a semicolon
             // before it reads as its lead.
             const bool inText = from == 0 || text[from - 1] == ' ' || text[from - 1] == ';';
             const std::string copied = inText ? std::string() : stretchOf(text, from, to);
             const std::string_view before = !inText ? std::string_view(copied) : text.substr(from - lead);
-            analyseInParts(before, [&](const Analysis& part) { comparison.takeWithout(part); });
-            comparison.sortWithout();
             const std::string after = edits.applyAt(before, from - lead);
-            analyseInParts(after, [&](const Analysis& part) { comparison.takeWith(part); });
+#if defined(VORN_SIDE_BY_SIDE)
+            const std::optional<std::optional<ByteRange>> sideBySide =
+                SideBySideComparison<Edits>(edits, from, lead).compare(before, after, edits, inParts.wordsPerPart);
+            if (sideBySide) return *sideBySide;
+#endif
+            FindingComparison<Edits> comparison(edits, from, lead);
+            analyseInParts(before, [&](const Analysis& part) { comparison.takeWithout(part); }, inParts.wordsPerPart);
+            comparison.sortWithout();
+            analyseInParts(after, [&](const Analysis& part) { comparison.takeWith(part); }, inParts.wordsPerPart);
             return comparison.result(edits);
         }
         const std::string before = stretchOf(text, from, to);
@@ -412,6 +658,7 @@ std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edi
                 continue;
             }
         }
+        FindingComparison<Edits> comparison(edits, from, lead);  // made once, for the stretch the loop settles on
         comparison.takeWithout(without);
         comparison.sortWithout();
         comparison.takeWith(with);
@@ -421,12 +668,12 @@ std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edi
 
 }  // namespace
 
-std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits) {
-    return newFindingIn(analysis, ListedEdits(edits));
+std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits, StretchesInParts inParts) {
+    return newFindingIn(analysis, ListedEdits(edits), inParts);
 }
 
 std::optional<ByteRange> newFindingOfDeletions(const Analysis& analysis, const std::vector<std::uint32_t>& deleted) {
-    return newFindingIn(analysis, DeletedBytes(deleted));
+    return newFindingIn(analysis, DeletedBytes(deleted), StretchesInParts{});
 }
 
 std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) { return ListedEdits(edits).applyAt(text, 0); }

@@ -61,6 +61,10 @@ constexpr std::string_view help =
     "read or written, the usage was wrong, the report could not be written, or memory ran out.\n";
 
 enum class Format { text, gcc, json, sarif };
+
+// The words of a part of the analysis a report goes through: a fix's check holds two more
+// analyses in parts while a part is reported.
+constexpr std::size_t reportPart = 1 << 14;
 enum class Colour { automatic, always, never };
 
 // The codes the checker reports, a line each: name, severity and what it means, in columns.
@@ -417,7 +421,7 @@ private:
                     out_.put(written);
                 }
             }
-        });
+        }, reportPart);
         if (any) summary_.endFile();
     }
 

@@ -221,6 +221,36 @@ TEST(Fixes, AWrittenDiagnosticHasTheFixesOfTheWholeOne) {
     EXPECT_GT(leftOut, 500);
 }
 
+// A fix's check of a stretch to the text's end analysed in parts, before and after the edits
+// side by side, answers as the check of the whole stretch: over random programs, for every fix,
+// in parts of one, two and five words.
+TEST(Fixes, AStretchCheckedInPartsIsCheckedAsAWholeOne) {
+    const std::vector<std::string> parts = {"print", "exit", " ", ";", "\r\n", "\r", "\n", "\t", "\"", "\\",
+                                            "5", "x", "print 1;", "exit 3;", "\xEF\xBB\xBF", "print\t2", "\xE2\x80\x9C"};
+    std::mt19937 random(43);
+    int brought = 0;
+    for (int program = 0; program < 1500; ++program) {
+        std::string text;
+        for (int i = 0, count = 1 + static_cast<int>(random() % 40); i < count; ++i) text += parts[random() % parts.size()];
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const Analysis analysis = analyse(text);
+        for (const Finding& finding : analysis.findings) {
+            for (const Fix& fix : analysis.diagnosticOf(finding, false).fixes) {
+                const std::optional<ByteRange> whole = newFindingOf(analysis, fix.edits);
+                brought += whole ? 1 : 0;
+                for (const std::size_t words : {1, 2, 5}) {
+                    const std::optional<ByteRange> inParts = newFindingOf(analysis, fix.edits, {0, words});
+                    ASSERT_EQ(inParts.has_value(), whole.has_value()) << words << " words a part, " << fix.title;
+                    if (whole) {
+                        EXPECT_EQ(*inParts, *whole) << words << " words a part, " << fix.title;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(brought, 300);
+}
+
 TEST(Fixes, CarriageReturnsThatStaySayWhy) {
     const std::optional<Diagnostic> returns = find(analyse("print 5;\r\nprint \"a\r\nb\";\r\n"), "carriage-return");
     ASSERT_TRUE(returns.has_value());
