@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "analysis/evidence.h"
+#include "analysis/lookalikes.h"
 #include "analysis/traps.h"
+#include "analysis/utf8.h"
 #include "operand_rule.h"
 #include "parser/literal_state.h"
 #include "parser/classifier.h"
@@ -354,9 +356,14 @@ private:
         const ByteRange range = analysis_.words[index].range;
         trapsOfWord(range, index, wordFindings_);
         if (traps_.openLiteral) openLiteral_ = OpenLiteral{index, *traps_.openLiteral};
-        // Where a lookalike quote and a quote stand last, for the cuts of long statements.
-        for (const WordTraps::Character& character : traps_.characters) {
-            if (character.lookalike->kind == LookalikeKind::quote) lastLookalikeQuote_ = character.at + 1;
+        // Where a lookalike quote and a quote stand last, for the cuts of long statements: any
+        // lookalike quote, since a fix pairs one with the next or the one before, shielded or in
+        // a literal too (and those are no trap of their own).
+        for (std::size_t at = range.begin; at < range.end;) {
+            const DecodedChar decoded = decodeUtf8(text_, at);
+            const Lookalike* lookalike = decoded.valid && decoded.code >= 0x80 ? lookalikeOf(decoded.code) : nullptr;
+            if (lookalike != nullptr && lookalike->kind == LookalikeKind::quote) lastLookalikeQuote_ = at + 1;
+            at += decoded.length;
         }
         const std::string_view bytes = text_.substr(range.begin, range.end - range.begin);
         if (const std::size_t quote = bytes.rfind('"'); quote != std::string_view::npos) quoteBound_ = range.begin + quote + 1;
