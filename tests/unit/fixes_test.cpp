@@ -187,6 +187,13 @@ TEST(Fixes, CarriageReturnsOfALargeFileAreCheckedAsThoseOfASmallOne) {
     }
 }
 
+// Up to `most` of `parts`, picked at random.
+std::string randomProgram(std::mt19937& random, const std::vector<std::string>& parts, unsigned most) {
+    std::string text;
+    for (unsigned i = 0, count = 1 + static_cast<unsigned>(random() % most); i < count; ++i) text += parts[random() % parts.size()];
+    return text;
+}
+
 // A diagnostic made for a tool that writes its edits as they come is the whole one: the same
 // message and fixes, each as evident, the edits left out given one at a time, over random
 // programs of CRLF line ends, literals, shields and tabs.
@@ -196,8 +203,7 @@ TEST(Fixes, AWrittenDiagnosticHasTheFixesOfTheWholeOne) {
     std::mt19937 random(41);
     int leftOut = 0;
     for (int program = 0; program < 3000; ++program) {
-        std::string text;
-        for (int i = 0, count = 1 + static_cast<int>(random() % 30); i < count; ++i) text += parts[random() % parts.size()];
+        const std::string text = randomProgram(random, parts, 30);
         SCOPED_TRACE(::testing::PrintToString(text));
         const Analysis analysis = analyse(text);
         for (const Finding& finding : analysis.findings) {
@@ -230,8 +236,7 @@ TEST(Fixes, AStretchCheckedInPartsIsCheckedAsAWholeOne) {
     std::mt19937 random(43);
     int brought = 0;
     for (int program = 0; program < 1500; ++program) {
-        std::string text;
-        for (int i = 0, count = 1 + static_cast<int>(random() % 40); i < count; ++i) text += parts[random() % parts.size()];
+        const std::string text = randomProgram(random, parts, 40);
         SCOPED_TRACE(::testing::PrintToString(text));
         const Analysis analysis = analyse(text);
         for (const Finding& finding : analysis.findings) {
