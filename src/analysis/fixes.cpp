@@ -699,7 +699,11 @@ public:
             if (!mayHaveEvidentFix(finding, wanted)) continue;
             for (Fix& fix : analysis.diagnosticOf(finding).fixes) {
                 if (!fix.preferred || std::any_of(fix.edits.begin(), fix.edits.end(), [this](const Edit& e) { return overlaps(e); })) continue;
-                for (Edit& edit : fix.edits) taken_.emplace(edit.range.begin, Taken{std::move(edit), fixCount_});
+                if (finding.recipe == Finding::Recipe::carriageReturns) {
+                    wholeText_ = WholeTextFix{std::move(fix.edits), fixCount_};
+                } else {
+                    for (Edit& edit : fix.edits) taken_.emplace(edit.range.begin, Taken{std::move(edit), fixCount_});
+                }
                 ++fixCount_;
             }
         }
@@ -708,9 +712,20 @@ public:
     // Every edit of the fixes still taken, in order.
     std::vector<Edit> edits() const {
         std::vector<Edit> all;
-        all.reserve(taken_.size());
-        for (const auto& [begin, taken] : taken_) all.push_back(taken.edit);
+        all.reserve(taken_.size() + (wholeText_ ? wholeText_->edits.size() : 0));
+        auto line = wholeText_ ? wholeText_->edits.begin() : std::vector<Edit>::const_iterator{};
+        const auto lineEnd = wholeText_ ? wholeText_->edits.end() : line;
+        for (const auto& [begin, taken] : taken_) {
+            for (; line != lineEnd && line->range.begin < begin; ++line) all.push_back(*line);
+            all.push_back(taken.edit);
+        }
+        all.insert(all.end(), line, lineEnd);
         return all;
+    }
+    // The same, for the last use of the fixes: the edits of a fix of the whole text are moved.
+    std::vector<Edit> takeEdits() {
+        if (!wholeText_ || !taken_.empty()) return edits();
+        return std::move(wholeText_->edits);
     }
 
     std::size_t fixCount() const { return fixCount_ - withheld_.size(); }
@@ -719,6 +734,12 @@ public:
     void withholdNear(std::size_t offset) {
         auto near = taken_.upper_bound(offset);
         if (near != taken_.begin()) --near;
+        const std::optional<std::size_t> nearBegin = near != taken_.end() ? std::optional(near->first) : std::nullopt;
+        if (wholeText_ && wholeTextEditNear(offset, nearBegin)) {
+            withheld_.push_back(wholeText_->fix);
+            wholeText_.reset();
+            return;
+        }
         const std::size_t fix = near->second.fix;
         withheld_.push_back(fix);
         std::erase_if(taken_, [fix](const auto& entry) { return entry.second.fix == fix; });
@@ -729,14 +750,38 @@ private:
         Edit edit;
         std::size_t fix;
     };
+    // The fix of CRLF line ends, an edit a line: held as it was made, not an entry an edit.
+    struct WholeTextFix {
+        std::vector<Edit> edits;
+        std::size_t fix;
+    };
+
+    // Whether the edit that withholdNear finds is the whole text fix's: its last at or before
+    // `offset` stands after the other fixes' (`nearBegin`, that of theirs), or neither stands
+    // there and its first comes first.
+    bool wholeTextEditNear(std::size_t offset, std::optional<std::size_t> nearBegin) const {
+        const std::vector<Edit>& edits = wholeText_->edits;
+        const auto after = std::upper_bound(edits.begin(), edits.end(), offset,
+                                            [](std::size_t at, const Edit& edit) { return at < edit.range.begin; });
+        if (!nearBegin) return true;
+        if (after != edits.begin()) return *nearBegin > offset || std::prev(after)->range.begin > *nearBegin;
+        return *nearBegin > offset && edits.front().range.begin < *nearBegin;
+    }
 
     bool overlaps(const Edit& edit) const {
         const auto after = taken_.lower_bound(edit.range.begin);
         if (after != taken_.end() && (after->first == edit.range.begin || after->first < edit.range.end)) return true;
-        return after != taken_.begin() && edit.range.begin < std::prev(after)->second.edit.range.end;
+        if (after != taken_.begin() && edit.range.begin < std::prev(after)->second.edit.range.end) return true;
+        if (!wholeText_) return false;
+        const std::vector<Edit>& edits = wholeText_->edits;
+        const auto next = std::lower_bound(edits.begin(), edits.end(), edit.range.begin,
+                                           [](const Edit& e, std::size_t at) { return e.range.begin < at; });
+        if (next != edits.end() && (next->range.begin == edit.range.begin || next->range.begin < edit.range.end)) return true;
+        return next != edits.begin() && edit.range.begin < std::prev(next)->range.end;
     }
 
     std::multimap<std::size_t, Taken> taken_;
+    std::optional<WholeTextFix> wholeText_;
     std::size_t fixCount_ = 0;
     std::vector<std::size_t> withheld_;
 };
@@ -746,8 +791,8 @@ private:
 std::vector<Edit> evidentTogether(const Analysis& analysis, EvidentFixes& fixes) {
     constexpr int rounds = 16;
     for (int round = 0; round < rounds && fixes.fixCount() > 0; ++round) {
+        if (fixes.fixCount() == 1) return fixes.takeEdits();  // checked alone when it was made
         std::vector<Edit> edits = fixes.edits();
-        if (fixes.fixCount() == 1) return edits;  // checked alone when it was made
         const std::optional<ByteRange> found = newFindingOf(analysis, edits);
         if (!found) return edits;
         fixes.withholdNear(found->end);
