@@ -10,9 +10,7 @@
 #include <utility>
 
 #include "analysis/evidence.h"
-#include "analysis/lookalikes.h"
 #include "analysis/traps.h"
-#include "analysis/utf8.h"
 #include "operand_rule.h"
 #include "parser/literal_state.h"
 #include "parser/classifier.h"
@@ -357,14 +355,8 @@ private:
         trapsOfWord(range, index, wordFindings_);
         if (traps_.openLiteral) openLiteral_ = OpenLiteral{index, *traps_.openLiteral};
         // Where a lookalike quote and a quote stand last, for the cuts of long statements: any
-        // lookalike quote, since a fix pairs one with the next or the one before, shielded or in
-        // a literal too (and those are no trap of their own).
-        for (std::size_t at = range.begin; at < range.end;) {
-            const DecodedChar decoded = decodeUtf8(text_, at);
-            const Lookalike* lookalike = decoded.valid && decoded.code >= 0x80 ? lookalikeOf(decoded.code) : nullptr;
-            if (lookalike != nullptr && lookalike->kind == LookalikeKind::quote) lastLookalikeQuote_ = at + 1;
-            at += decoded.length;
-        }
+        // lookalike quote, shielded or in a literal too (those are no trap of their own).
+        if (traps_.lastLookalikeQuote) lastLookalikeQuote_ = *traps_.lastLookalikeQuote + 1;
         const std::string_view bytes = text_.substr(range.begin, range.end - range.begin);
         if (const std::size_t quote = bytes.rfind('"'); quote != std::string_view::npos) quoteBound_ = range.begin + quote + 1;
     }

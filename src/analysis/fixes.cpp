@@ -140,19 +140,12 @@ public:
     DeletionMap(const std::vector<std::uint32_t>& deleted, std::size_t shift) : deleted_(deleted), shift_(shift) {}
 
     std::size_t back(std::size_t offset) const {
-        std::size_t before = 0;  // how many were taken out before `offset`, found by halving
-        std::size_t count = deleted_.size();
-        while (count > 0) {
-            const std::size_t half = count / 2;
-            const std::size_t k = before + half;
-            if (deleted_[k] - shift_ - k <= offset) {
-                before = k + 1;
-                count -= half + 1;
-            } else {
-                count = half;
-            }
-        }
-        return offset + before;
+        // How many were taken out at or before `offset`.
+        const auto after = std::partition_point(deleted_.begin(), deleted_.end(), [&](const std::uint32_t& at) {
+            const auto k = static_cast<std::size_t>(&at - deleted_.data());
+            return at - shift_ - k <= offset;
+        });
+        return offset + static_cast<std::size_t>(after - deleted_.begin());
     }
 
 private:
@@ -613,8 +606,9 @@ std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edi
         const bool toPartEnd = toTheEnd && !wholeRest && covered < text.size();
         const std::size_t to = !toTheEnd ? words[next].range.end : toPartEnd ? covered : text.size();
         const bool toTextEnd = toTheEnd && !toPartEnd;
-        // A long stretch to the text's end is analysed in parts, with and without the edits:
-        // of the one before them only the places of its errors and warnings are kept.
+        // A long stretch to the text's end is analysed in parts, with and without the edits: side
+        // by side where a thread can be had, else holding the places of the errors and warnings
+        // of the one before them.
         if (toTextEnd && to - from > inParts.longerThan) {
             // The stretch's own text from the file's start, or where a blank or a semicolon
             // before it reads as its lead.

@@ -20,14 +20,21 @@ std::size_t utf16Units(std::string_view bytes) {
     return units;
 }
 
+namespace {
+
+// Where the first `byte` at or after `from` stands, or the text's size.
+std::size_t nextByte(std::string_view text, char byte, std::size_t from) {
+    const void* hit = from < text.size() ? std::memchr(text.data() + from, byte, text.size() - from) : nullptr;
+    return hit == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
+
+}  // namespace
+
 // A line end is found with memchr, a carriage return too when it ends lines: line ends are far
 // apart, and a document can be large.
 LineIndex::LineIndex(std::string_view text, LineEnds ends)
     : text_(text), ends_(ends), lineStarts_(text.size() > std::numeric_limits<std::uint32_t>::max()) {
-    const auto nextOf = [text](char byte, std::size_t from) {
-        const void* hit = from < text.size() ? std::memchr(text.data() + from, byte, text.size() - from) : nullptr;
-        return hit == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    };
+    const auto nextOf = [text](char byte, std::size_t from) { return nextByte(text, byte, from); };
     lineStarts_.push_back(0);
     std::size_t lineFeed = nextOf('\n', 0);
     std::size_t carriageReturn = ends == LineEnds::any ? nextOf('\r', 0) : text.size();
@@ -82,10 +89,7 @@ LinePosition PositionCursor::position(std::size_t offset) {
 
 LineFeedCursor::Line LineFeedCursor::lineOf(std::size_t offset) {
     offset = std::min(offset, text_.size());
-    const auto endFrom = [this](std::size_t from) {
-        const void* hit = from < text_.size() ? std::memchr(text_.data() + from, '\n', text_.size() - from) : nullptr;
-        return hit == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
-    };
+    const auto endFrom = [this](std::size_t from) { return nextByte(text_, '\n', from); };
     if (line_.end == std::string_view::npos) line_.end = endFrom(line_.start);
     while (offset > line_.end) line_ = {line_.number + 1, line_.end + 1, endFrom(line_.end + 1)};
     while (offset < line_.start) {

@@ -72,6 +72,7 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
     traps.tabs.clear();
     traps.shieldedTabs.clear();
     traps.characters.clear();
+    traps.lastLookalikeQuote.reset();
     bool lookalikeLetters = false;
     LiteralState state;
     bool brokenLiteral = false;
@@ -96,6 +97,7 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
             const Lookalike* lookalike = decoded.valid ? lookalikeOf(decoded.code) : nullptr;
             if (lookalike != nullptr) {
                 const bool outside = !wasInString && !shielded;
+                if (lookalike->kind == LookalikeKind::quote) traps.lastLookalikeQuote = at;
                 if (lookalike->kind == LookalikeKind::letter) {
                     lookalikeLetters = true;
                 } else if (lookalike->kind == LookalikeKind::direction || outside) {

@@ -40,6 +40,9 @@ struct WordTraps {
         const Lookalike* lookalike;
     };
     std::vector<Character> characters;
+    // The last lookalike quote anywhere in the word, in a literal or shielded too: a quote's fix
+    // pairs it with the next one or the one before, wherever they stand.
+    std::optional<std::size_t> lastLookalikeQuote;
     // The keyword the word would be but for letters of other scripts, as `prіnt` (Cyrillic і).
     std::optional<keywords> keywordLookalike;
 };

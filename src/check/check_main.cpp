@@ -62,10 +62,11 @@ constexpr std::string_view help =
 
 enum class Format { text, gcc, json, sarif };
 
+enum class Colour { automatic, always, never };
+
 // The words of a part of the analysis a report goes through: a fix's check holds two more
 // analyses in parts while a part is reported.
 constexpr std::size_t reportPart = 1 << 14;
-enum class Colour { automatic, always, never };
 
 // The codes the checker reports, a line each: name, severity and what it means, in columns.
 std::string codeList() {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <optional>
 #include <span>
