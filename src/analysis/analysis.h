@@ -240,9 +240,19 @@ std::string applyEdits(std::string_view text, const std::vector<Edit>& edits);
 std::vector<Edit> preferredEdits(const Analysis& analysis,
                                  const std::function<bool(Code code)>& wanted = nullptr);
 
+// A text longer than `longerThan` bytes is fixed in pieces of about `pieceBytes`, each cut
+// after a statement, so that its fixing holds the analyses of a piece, not of the text. A fix
+// whose check would reach past its piece (a quote that pairs with one in the next) is then
+// not made, and each piece brings no more errors or warnings of a code than it had. CRLF line
+// ends are made LF in every piece or in none.
+struct FixInPieces {
+    std::size_t longerThan = 256 * 1024;
+    std::size_t pieceBytes = 64 * 1024;
+};
+
 // `text` with every evident fix made, pass after pass until none is left: what vorn-check
 // --fix writes, and what an editor's fix-all and the playground's Fix all give.
-std::string fixedText(std::string_view text, const std::function<bool(Code code)>& wanted = nullptr);
+std::string fixedText(std::string_view text, const std::function<bool(Code code)>& wanted = nullptr, FixInPieces pieces = {});
 
 // The text print writes for a value token, without the line feed; nullopt for a keyword, or a
 // value print cannot write.

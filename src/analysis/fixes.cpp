@@ -18,7 +18,9 @@
 
 #include "analysis/analysis.h"
 #include "analysis/evidence.h"
+#include "analysis/line_ends.h"
 #include "analysis/traps.h"
+#include "parser/literal_state.h"
 #include "parser/splitter.h"
 
 // Memory kept between calls, one for each thread; WebAssembly's system interface has one thread,
@@ -851,7 +853,106 @@ std::string evidentPasses(std::string text, const std::function<bool(Code code)>
 
 }  // namespace
 
-std::string fixedText(std::string_view text, const std::function<bool(Code code)>& wanted) {
+namespace {
+
+// Whether a fixed piece ends where the piece did: at a semicolon outside literals and
+// unshielded, so that what follows it reads as it did.
+// The first piece is read past its #! line.
+bool endsAStatement(std::string_view piece, bool first) {
+    LiteralState state;
+    bool outside = false;
+    for (std::size_t at = first ? firstSplitByte(piece, TextForm::fileContents) : 0; at < piece.size(); ++at) {
+        if (piece[at] != '\n') outside = state.take(piece[at]);
+    }
+    return !piece.empty() && piece.back() == ';' && outside;
+}
+
+// Appends `text` to `out` with its CRLF line ends made LF, read from `state` on (past `from`,
+// where a text's #! line ends); gives the state at its end.
+LiteralState appendWithLineFeeds(std::string& out, std::string_view text, std::size_t from, LiteralState state) {
+    std::size_t kept = 0;
+    lineEndsToLineFeeds(text, from, 0, [&](std::size_t at) {
+        out.append(text.substr(kept, at - kept));
+        kept = at + 1;
+    }, state);
+    out.append(text.substr(kept));
+    return state;
+}
+
+// The #! line's CRLF end made LF, as the fix of CRLF line ends in a text makes it: the first
+// piece's own fix has none where no word of that piece holds a carriage return.
+void lineFeedAfterHashLine(std::string& fixed) {
+    const std::size_t end = firstSplitByte(fixed, TextForm::fileContents);
+    std::string line;
+    appendWithLineFeeds(line, std::string_view(fixed).substr(0, end), end, {});
+    fixed.replace(0, end, line);
+}
+
+// What a piece tells of the run: whether an exit ended it, and whether CRLF line ends are
+// still to be made LF.
+struct PieceEnd {
+    bool ended = false;
+    bool lineEndsToFix = false;
+};
+
+PieceEnd pieceEndOf(std::string_view piece) {
+    const Analysis analysis = analyse(piece);
+    const bool toFix = std::any_of(analysis.findings.begin(), analysis.findings.end(), [&analysis](const Finding& finding) {
+        return finding.recipe == Finding::Recipe::carriageReturns && !analysis.diagnosticToWrite(finding, false).fixes.empty();
+    });
+    return {analysis.exitStatus.has_value(), toFix};
+}
+
+// A long text fixed piece by piece, each cut after a semicolon where no literal is open and
+// read as the middle of a program (after a blank). A piece's fixes are kept where it still ends
+// a statement, so that the pieces after it read as they did, or where the run now ends in it,
+// and does not go on past where it ended. What follows the run's end never runs: no fix is
+// evident there. CRLF line ends are made LF in every piece or in none, as in a text fixed
+// whole: nothing is given when pieces disagree (the caller then fixes the text without them);
+// past the run's end they are made LF where the pieces up to it had them made.
+std::optional<std::string> fixedInPieces(std::string_view text, const std::function<bool(Code code)>& wanted, FixInPieces pieces) {
+    std::string fixed;
+    fixed.reserve(text.size() + text.size() / 32);
+    bool lineEndsMade = false;
+    bool lineEndsLeft = false;
+    std::string piece;
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t scanFrom = from == 0 ? firstSplitByte(text, TextForm::fileContents) : from;
+        const std::size_t to = stretchEndFrom(text, scanFrom, std::max<std::size_t>(pieces.pieceBytes, 1));
+        const std::string_view lead = from == 0 ? "" : " ";
+        piece.clear();
+        piece.append(lead).append(text.substr(from, to - from));
+        const std::string made = evidentPasses(piece, wanted, true);
+        const PieceEnd given = pieceEndOf(piece);
+        const PieceEnd reached = made == piece ? given : pieceEndOf(made);
+        const bool last = to == text.size();
+        const bool kept = made != piece && made.starts_with(lead) &&
+                          (last || reached.ended || (endsAStatement(made, from == 0) && !given.ended));
+        const PieceEnd& end = kept ? reached : given;
+        lineEndsMade = lineEndsMade || (given.lineEndsToFix && !end.lineEndsToFix);
+        lineEndsLeft = lineEndsLeft || end.lineEndsToFix;
+        if (lineEndsMade && lineEndsLeft) return std::nullopt;
+        const std::string_view taken = std::string_view(kept ? made : piece).substr(lead.size());
+        if (!end.ended) {
+            fixed.append(taken);
+            from = to;
+            continue;
+        }
+        if (lineEndsMade) {
+            const std::size_t readFrom = from == 0 ? firstSplitByte(taken, TextForm::fileContents) : 0;
+            appendWithLineFeeds(fixed, text.substr(to), 0, appendWithLineFeeds(fixed, taken, readFrom, {}));
+        } else {
+            fixed.append(taken).append(text.substr(to));
+        }
+        break;
+    }
+    if (lineEndsMade) lineFeedAfterHashLine(fixed);
+    return fixed;
+}
+
+}  // namespace
+
+std::string fixedText(std::string_view text, const std::function<bool(Code code)>& wanted, FixInPieces pieces) {
     // A text with no trap that a fix could mend unasked is its own fixed text: that is found in
     // parts, without the whole analysis that a pass holds.
     bool mayBeFixed = false;
@@ -859,7 +960,13 @@ std::string fixedText(std::string_view text, const std::function<bool(Code code)
         mayBeFixed = mayBeFixed || std::any_of(part.findings.begin(), part.findings.end(),
                                                [&](const Finding& finding) { return mayHaveEvidentFix(finding, wanted); });
     });
-    return mayBeFixed ? evidentPasses(std::string(text), wanted, true) : std::string(text);
+    if (!mayBeFixed) return std::string(text);
+    if (text.size() > pieces.longerThan) {
+        if (std::optional<std::string> fixed = fixedInPieces(text, wanted, pieces)) return std::move(*fixed);
+        const auto lineEndsKept = [&wanted](Code code) { return code != Code::carriageReturn && (!wanted || wanted(code)); };
+        return std::move(*fixedInPieces(text, lineEndsKept, pieces));
+    }
+    return evidentPasses(std::string(text), wanted, true);
 }
 
 }  // namespace vorn

@@ -374,5 +374,75 @@ TEST(Fixes, RandomProgramsAreMendedWithoutNewFindings) {
     EXPECT_GT(changed, 1000);
 }
 
+// A long text is fixed piece by piece, each cut after a statement. Where its pieces stand apart
+// (statements of their own, literals across lines, an exit that ends the run), that is the
+// text fixed whole, in pieces of a statement or of many.
+TEST(Fixes, ALongTextIsFixedPieceByPieceAsAWholeOne) {
+    const auto lines = [](std::string_view line, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += line;
+        return text;
+    };
+    struct Row {
+        std::string name, text;
+    };
+    const std::vector<Row> rows = {
+        {"CRLF prints", lines("print 5;\r\n", 30)},
+        {"tabs on CRLF lines", lines("print\tx;\r\n", 30)},
+        {"a #! line and a mark", "#!/usr/bin/env vorn\n\xEF\xBB\xBF" + lines("print 1;\r\n", 20)},
+        {"CRLF line ends past the exit that they hid", lines("print 1;\r\n", 10) + "exit 0;\r\n" + lines("exit 2.5;\r\n", 10)},
+        {"a quote in the #! line, and CRLF line ends past the exit",
+         "#!/usr/bin/env vorn \"x\r\n" + lines("print 1;\r\n", 5) + "exit 0;\r\n" + lines("print 2;\r\n", 10)},
+        {"a fix that lets an exit run, and leaves a literal open in what no longer runs",
+         "x\xE2\x80\x9C\"exit;exit 3;print 2\"print 5;" + lines("print 6;\n", 10)},
+        {"CRLF line ends whose fix would let an error run at the end", lines("print\t1;\r\n", 20) + "exit 2.5;\r\n"},
+        {"literals across lines", lines("print \"a;\r\nb\";\r\n", 20)},
+        {"words joined across lines", lines("print 7\nprint 8;\n", 20)},
+        {"lookalike quotes", lines("print \xE2\x80\x9C" "a\xE2\x80\x9D;\n", 20)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string whole = fixedText(row.text);
+        EXPECT_NE(whole, row.text);
+        for (const std::size_t bytes : {1, 16, 100}) {
+            EXPECT_EQ(fixedText(row.text, nullptr, {0, bytes}), whole) << bytes << " bytes a piece";
+        }
+    }
+}
+
+// Over random programs fixed in pieces of a statement or a few: the fixed text has no more
+// errors or warnings of any code than the text had, and CRLF line ends are made LF in every
+// piece or in none.
+TEST(Fixes, RandomProgramsFixedInPiecesBringNoNewFindings) {
+    const std::vector<std::string> parts = {"print", "exit", " ", ";", "\r\n", "\r", "\n", "\t", "\"", "\\", "5", "x",
+                                            "print 1;", "exit 3;", "exit 2.5;", "5abc", "\xEF\xBB\xBF", "\xE2\x80\x9C",
+                                            "print\t3;\r\n", "print 4;\r\n"};
+    const auto lineEnds = [](const std::string& text) {
+        std::size_t count = 0;
+        for (std::size_t at = 0; at + 1 < text.size(); ++at) count += text[at] == '\r' && text[at + 1] == '\n';
+        return count;
+    };
+    std::mt19937 random(47);
+    int changed = 0;
+    int madeLineFeeds = 0;
+    for (int program = 0; program < 2000; ++program) {
+        const std::string text = randomProgram(random, parts, 60);
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const std::map<std::string, std::size_t> had = countsOf(analyse(text));
+        for (const std::size_t bytes : {1, 5, 20}) {
+            const std::string fixed = fixedText(text, nullptr, {0, bytes});
+            const Analysis after = analyse(fixed);
+            EXPECT_EQ(grown(had, countsOf(after)), std::vector<std::string>{}) << bytes << " bytes a piece";
+            changed += fixed != text;
+            if (lineEnds(fixed) >= lineEnds(text)) continue;
+            ++madeLineFeeds;
+            const std::optional<Diagnostic> left = find(after, "carriage-return");
+            EXPECT_TRUE(!left || left->fixes.empty()) << bytes << " bytes a piece: " << ::testing::PrintToString(fixed);
+        }
+    }
+    EXPECT_GT(changed, 3000);
+    EXPECT_GT(madeLineFeeds, 1000);
+}
+
 }  // namespace
 }  // namespace vorn
