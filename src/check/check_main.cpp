@@ -362,23 +362,37 @@ private:
             fail("vorn-check: cannot fix " + named + ": " + *refused);
             return;
         }
-        vorn::check::FixableFile& file = std::get<vorn::check::FixableFile>(opened);
+        std::optional<FixedFile> fixed = fixInPlace(std::get<vorn::check::FixableFile>(opened), shown, named);
+        opened = std::string();  // the old text goes before the new one is reported
+        if (!fixed) return;
+        const std::size_t left = shownCount(fixed->text);
+        if (options_.format == Format::text) {
+            const std::size_t mended = fixed->shownBefore > left ? fixed->shownBefore - left : 0;
+            out_.put(named + ": " + std::to_string(mended) + " fixed, " + std::to_string(left) + " left\n");
+        }
+        report(shown, fixed->text);
+    }
+
+    struct FixedFile {
+        std::string text;
+        std::size_t shownBefore;  // the findings a report showed of the old text
+    };
+
+    // The file fixed and written in its place; nothing where it needed no fix (then it is
+    // reported here) or could not be written.
+    std::optional<FixedFile> fixInPlace(vorn::check::FixableFile& file, const std::string& shown, const std::string& named) {
         std::string fixed = fixedText(file.text());
         if (fixed == file.text()) {
             std::string().swap(fixed);  // the report holds the text once
             report(shown, file.text());
-            return;
+            return std::nullopt;
         }
-        const std::size_t before = shownCount(file.text());
+        const std::size_t shownBefore = shownCount(file.text());
         if (const std::string why = file.write(fixed); !why.empty()) {
             fail("vorn-check: cannot fix " + named + ": " + why);
-            return;
+            return std::nullopt;
         }
-        const std::size_t left = shownCount(fixed);
-        if (options_.format == Format::text) {
-            out_.put(named + ": " + std::to_string(before > left ? before - left : 0) + " fixed, " + std::to_string(left) + " left\n");
-        }
-        report(shown, fixed);
+        return FixedFile{std::move(fixed), shownBefore};
     }
 
     // Reports a file's findings in the format asked for, each written as it is made: every
@@ -472,7 +486,7 @@ private:
         std::size_t count = 0;
         vorn::analyseInParts(text, [&](const vorn::Analysis& analysis) {
             for (std::size_t i = 0; i < analysis.findings.size(); ++i) count += showsAlone(analysis, i) ? 1 : 0;
-        });
+        }, reportPart);
         return count;
     }
 
