@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Running out of memory: under a small address-space limit a program too large to hold ends
 # with what was pending on standard output flushed, "vorn: out of memory" on standard error
-# and status 1; vorn-check goes through a program of 20 MB in 3 bytes a source byte, and says when
-# memory runs out. Sanitizers and valgrind reserve more address space than the limit allows, so
-# this check runs on the plain build alone.
+# and status 1; vorn-check goes through a program of 20 MB, and fixes one, in 3 bytes a source
+# byte, and says when memory runs out. Sanitizers and valgrind reserve more address space than
+# the limit allows, so this check runs on the plain build alone.
 #
 #   out_of_memory.sh VORN VORN-CHECK
 vorn=$1
@@ -88,6 +88,21 @@ for program in prints unended crlf crlf-text crlf-sarif tabs; do
         fail "vorn-check --format=$format on 20 MB of $program under a 60 MiB limit: status $got, $(wc -l < "$work/out") lines, $(head -c 200 "$work/err")"
     fi
     rm -f "$work/$program.vorn"
+done
+# --fix holds the old text, the new one and the analyses of a piece of it: 20 MB of CRLF prints
+# (one fix, an edit a line) and of CRLF lines with a tab in each (a fix a line) are fixed in
+# 60 MiB, to LF lines with a blank for each tab.
+for line in 'print 5;' 'print\tx;'; do
+    python3 -c "import sys; sys.stdout.buffer.write(b'$line\r\n' * 2000000)" > "$work/fix.vorn"
+    python3 -c "import sys; sys.stdout.buffer.write(b'$line\n'.replace(b'\t', b' ') * 2000000)" > "$work/want.vorn"
+    (ulimit -v 61440; exec "$check" --no-config --fix "$work/fix.vorn") > "$work/out" 2> "$work/err"
+    got=$?
+    if [ "$got" = 0 ] && cmp -s "$work/fix.vorn" "$work/want.vorn" && [ ! -s "$work/err" ]; then
+        pass
+    else
+        fail "vorn-check --fix on 20 MB of CRLF '$line' lines under a 60 MiB limit: status $got, $(head -c 200 "$work/out"), $(head -c 200 "$work/err")"
+    fi
+    rm -f "$work/fix.vorn" "$work/want.vorn"
 done
 python3 -c "import sys; sys.stdout.buffer.write(b'print\tx;\n' * 2222222)" > "$work/tabs.vorn"
 (ulimit -v 24576; exec "$check" --format=gcc "$work/tabs.vorn") > "$work/out" 2> "$work/err"
