@@ -1,8 +1,8 @@
-// Fuzzes the fixes: for any text, every evident fix made alone, and the fixed text as a whole,
-// bring no error or warning of a code beyond what the text had; fixing the fixed text changes
-// nothing; the shown form of any text holds no control byte; each consequence told with a
-// cause is linked to one of its causes; and the analysis in parts, however small, tells what the
-// whole one tells.
+// Fuzzes the fixes: for any text, every evident fix made alone, the fixed text as a whole and
+// the text fixed in small pieces bring no error or warning of a code beyond what the text had;
+// fixing the fixed text changes nothing; the shown form of any text holds no control byte; each
+// consequence told with a cause is linked to one of its causes; and the analysis in parts,
+// however small, tells what the whole one tells.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -112,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string fixed = vorn::fixedText(text);
     require(noneGrown(had, countsOf(vorn::analyse(fixed))));
     require(vorn::fixedText(fixed) == fixed);
+    // Fixed in pieces of a statement or a few, as a long text is: no new finding either.
+    for (const std::size_t bytes : {1, 24}) {
+        require(noneGrown(had, countsOf(vorn::analyse(vorn::fixedText(text, nullptr, {0, bytes})))));
+    }
     require(visible(vorn::shownText(text)));
     for (const vorn::Effect& effect : analysis.effects) require(visible(vorn::hintOf(analysis, effect)));
     return 0;
