@@ -908,9 +908,11 @@ PieceEnd pieceEndOf(std::string_view piece) {
 // a statement, so that the pieces after it read as they did, or where the run now ends in it,
 // and does not go on past where it ended. What follows the run's end never runs: no fix is
 // evident there. CRLF line ends are made LF in every piece or in none, as in a text fixed
-// whole: nothing is given when pieces disagree (the caller then fixes the text without them);
-// past the run's end they are made LF where the pieces up to it had them made.
+// whole: nothing is given when pieces disagree (the caller then fixes the text without them),
+// which they cannot where that fix is not `wanted`; past the run's end they are made LF where
+// the pieces up to it had them made.
 std::optional<std::string> fixedInPieces(std::string_view text, const std::function<bool(Code code)>& wanted, FixInPieces pieces) {
+    const bool lineEndsWanted = !wanted || wanted(Code::carriageReturn);
     std::string fixed;
     fixed.reserve(text.size() + text.size() / 32);
     bool lineEndsMade = false;
@@ -929,7 +931,7 @@ std::optional<std::string> fixedInPieces(std::string_view text, const std::funct
         const bool kept = made != piece && made.starts_with(lead) &&
                           (last || reached.ended || (endsAStatement(made, from == 0) && !given.ended));
         const PieceEnd& end = kept ? reached : given;
-        lineEndsMade = lineEndsMade || (given.lineEndsToFix && !end.lineEndsToFix);
+        lineEndsMade = lineEndsMade || (lineEndsWanted && given.lineEndsToFix && !end.lineEndsToFix);
         lineEndsLeft = lineEndsLeft || end.lineEndsToFix;
         if (lineEndsMade && lineEndsLeft) return std::nullopt;
         const std::string_view taken = std::string_view(kept ? made : piece).substr(lead.size());
@@ -964,7 +966,7 @@ std::string fixedText(std::string_view text, const std::function<bool(Code code)
     if (text.size() > pieces.longerThan) {
         if (std::optional<std::string> fixed = fixedInPieces(text, wanted, pieces)) return std::move(*fixed);
         const auto lineEndsKept = [&wanted](Code code) { return code != Code::carriageReturn && (!wanted || wanted(code)); };
-        return std::move(*fixedInPieces(text, lineEndsKept, pieces));
+        return fixedInPieces(text, lineEndsKept, pieces).value();  // always given: the line ends are not wanted
     }
     return evidentPasses(std::string(text), wanted, true);
 }

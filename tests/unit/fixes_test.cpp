@@ -400,12 +400,15 @@ TEST(Fixes, ALongTextIsFixedPieceByPieceAsAWholeOne) {
         {"words joined across lines", lines("print 7\nprint 8;\n", 20)},
         {"lookalike quotes", lines("print \xE2\x80\x9C" "a\xE2\x80\x9D;\n", 20)},
     };
+    const auto lineEndsKept = [](Code code) { return code != Code::carriageReturn; };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string whole = fixedText(row.text);
+        const std::string wholeWithLineEnds = fixedText(row.text, lineEndsKept);
         EXPECT_NE(whole, row.text);
         for (const std::size_t bytes : {1, 16, 100}) {
             EXPECT_EQ(fixedText(row.text, nullptr, {0, bytes}), whole) << bytes << " bytes a piece";
+            EXPECT_EQ(fixedText(row.text, lineEndsKept, {0, bytes}), wholeWithLineEnds) << bytes << " bytes a piece, CRLF kept";
         }
     }
 }
