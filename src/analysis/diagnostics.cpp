@@ -292,12 +292,12 @@ struct FixMaking {
 // evident (from the places of the carriage returns alone).
 void describeCarriageReturns(const Analysis& analysis, std::size_t count, FixMaking making, Diagnostic& diagnostic) {
     Fix fix{"Change CRLF line ends to LF", {}, true};
-    fix.editsLeftOut = making.withFixes && making.wholeTextEditsLeftOut && analysis.text.size() <= UINT32_MAX;
+    fix.editsLeftOut = making.withFixes && making.wholeTextEditsLeftOut;
     const bool placesKept = fix.editsLeftOut && making.checkEvidence;
     const bool editsMade = making.withFixes && !fix.editsLeftOut;
-    std::vector<std::uint32_t> places;
+    DeletedPlaces places(placesKept ? analysis.text.size() : 0);
     const LineEnds ends = lineEndsToLineFeeds(analysis.text, lineEndsFrom(analysis), lineEndsTo(analysis), [&](std::size_t at) {
-        if (placesKept) places.push_back(static_cast<std::uint32_t>(at));
+        if (placesKept) places.add(at);
         if (editsMade) fix.edits.push_back({{at, at + 1}, ""});
     });
     diagnostic.message = messageOf(std::to_string(count), count == 1 ? " carriage return is" : " carriage returns are",

@@ -2,6 +2,7 @@
 // text before it did not. Shared by the making of fixes and the fixing of whole texts.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,13 +26,54 @@ namespace vorn {
 // of the errors and warnings before the edits: the answer is the same (the tests hold it so).
 struct StretchesInParts {
     std::size_t longerThan = 1024 * 1024;
-    std::size_t wordsPerPart = 1 << 14;  // smaller than a report's: three analyses in parts are then held at once
+    std::size_t wordsPerPart = 1 << 12;  // smaller than a report's: three analyses in parts are then held at once
 };
 std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits, StretchesInParts inParts = {});
 
-// The same for single bytes taken out at the places `deleted`, in order, in a text under 4 GiB:
-// as newFindingOf for the edits that take each out, put nothing in.
-std::optional<ByteRange> newFindingOfDeletions(const Analysis& analysis, const std::vector<std::uint32_t>& deleted);
+// The places of single bytes taken out of a text, a bit for each byte of it (an eighth of a byte
+// a byte, however close the places stand), with the count before each block of bits, so that a
+// place after them maps back in a halving and one block's scan.
+class DeletedPlaces {
+public:
+    explicit DeletedPlaces(std::size_t textSize) : bits_(textSize / 64 + 1) {}
+
+    // Places are added in order.
+    void add(std::size_t at) {
+        const std::size_t word = at / 64;
+        while (countBefore_.size() <= word / blockWords) countBefore_.push_back(count_);
+        bits_[word] |= std::uint64_t{1} << (at % 64);
+        if (count_++ == 0) first_ = at;
+        last_ = at;
+    }
+
+    bool empty() const { return count_ == 0; }
+    std::size_t first() const { return first_; }
+    std::size_t last() const { return last_; }
+
+    // Calls `each` with every place, in order.
+    template <class Each>
+    void forEach(const Each& each) const {
+        for (std::size_t word = first_ / 64; count_ != 0 && word <= last_ / 64; ++word) {
+            for (std::uint64_t bits = bits_[word]; bits != 0; bits &= bits - 1) each(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+    }
+
+    // The place in the text before the deletions of `offset` in the text after them, both counted
+    // from `shift` (no place lies before it).
+    std::size_t back(std::size_t offset, std::size_t shift) const;
+
+private:
+    static constexpr std::size_t blockWords = 16;
+    std::vector<std::uint64_t> bits_;
+    std::vector<std::size_t> countBefore_;  // the places before each block, up to the last place's
+    std::size_t count_ = 0;
+    std::size_t first_ = 0;
+    std::size_t last_ = 0;
+};
+
+// The same for single bytes taken out at the places `deleted`: as newFindingOf for the edits
+// that take each out, put nothing in.
+std::optional<ByteRange> newFindingOfDeletions(const Analysis& analysis, const DeletedPlaces& deleted);
 
 inline bool bringsNewFinding(const Analysis& analysis, const std::vector<Edit>& edits) {
     return newFindingOf(analysis, edits).has_value();

@@ -2,6 +2,7 @@
 // and the one function that gives a text with every evident fix made.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -139,19 +140,12 @@ private:
 // one taken out k-th began at its place less k in the edited stretch.
 class DeletionMap {
 public:
-    DeletionMap(const std::vector<std::uint32_t>& deleted, std::size_t shift) : deleted_(deleted), shift_(shift) {}
+    DeletionMap(const DeletedPlaces& deleted, std::size_t shift) : deleted_(deleted), shift_(shift) {}
 
-    std::size_t back(std::size_t offset) const {
-        // How many were taken out at or before `offset`.
-        const auto after = std::partition_point(deleted_.begin(), deleted_.end(), [&](const std::uint32_t& at) {
-            const auto k = static_cast<std::size_t>(&at - deleted_.data());
-            return at - shift_ - k <= offset;
-        });
-        return offset + static_cast<std::size_t>(after - deleted_.begin());
-    }
+    std::size_t back(std::size_t offset) const { return deleted_.back(offset, shift_); }
 
 private:
-    const std::vector<std::uint32_t>& deleted_;
+    const DeletedPlaces& deleted_;
     std::size_t shift_;
 };
 
@@ -197,31 +191,33 @@ private:
 class DeletedBytes {
 public:
     using Map = DeletionMap;
-    explicit DeletedBytes(const std::vector<std::uint32_t>& deleted) : deleted_(deleted) {}
+    explicit DeletedBytes(const DeletedPlaces& deleted) : deleted_(deleted) {}
 
     bool empty() const { return deleted_.empty(); }
-    std::size_t firstBegin() const { return deleted_.front(); }
-    std::size_t lastEnd() const { return std::size_t{deleted_.back()} + 1; }
+    std::size_t firstBegin() const { return deleted_.first(); }
+    std::size_t lastEnd() const { return deleted_.last() + 1; }
     bool moveLiterals(std::string_view text) const {
-        return std::any_of(deleted_.begin(), deleted_.end(), [text](std::uint32_t at) {
-            return text[at] == '"' || text[at] == '\\' || (at > 0 && text[at - 1] == '\\');
+        bool moves = false;
+        deleted_.forEach([text, &moves](std::size_t at) {
+            moves = moves || text[at] == '"' || text[at] == '\\' || (at > 0 && text[at - 1] == '\\');
         });
+        return moves;
     }
     DeletionMap map(std::size_t shift) const { return DeletionMap(deleted_, shift); }
     std::string applyAt(std::string_view stretch, std::size_t shift) const {
         std::string result;
         result.reserve(stretch.size());
         std::size_t at = 0;
-        for (const std::uint32_t deleted : deleted_) {
+        deleted_.forEach([&](std::size_t deleted) {
             result.append(stretch.substr(at, deleted - shift - at));
             at = deleted + 1 - shift;
-        }
+        });
         result.append(stretch.substr(at));
         return result;
     }
 
 private:
-    const std::vector<std::uint32_t>& deleted_;
+    const DeletedPlaces& deleted_;
 };
 
 // Whether a stretch's text after the edits holds an error or a warning that it did not hold
@@ -668,7 +664,37 @@ std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vecto
     return newFindingIn(analysis, ListedEdits(edits), inParts);
 }
 
-std::optional<ByteRange> newFindingOfDeletions(const Analysis& analysis, const std::vector<std::uint32_t>& deleted) {
+std::size_t DeletedPlaces::back(std::size_t offset, std::size_t shift) const {
+    // A place p with k places before it stands at p - k after them: that grows with p, as the
+    // same of a block's start does with the block. The places that stand at or before the
+    // offset are those of the blocks before the last block whose start does, and of its own.
+    const std::size_t target = offset + shift;
+    const auto blockStart = [](std::size_t block) { return block * blockWords * 64; };
+    std::size_t low = 0;
+    std::size_t high = countBefore_.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (blockStart(middle) - countBefore_[middle] <= target) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low == 0) return offset;
+    const std::size_t block = low - 1;
+    std::size_t count = countBefore_[block];
+    const std::size_t end = std::min(bits_.size(), (block + 1) * blockWords);
+    for (std::size_t word = block * blockWords; word < end; ++word) {
+        for (std::uint64_t bits = bits_[word]; bits != 0; bits &= bits - 1) {
+            const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            if (at - count > target) return offset + count;
+            ++count;
+        }
+    }
+    return offset + count;
+}
+
+std::optional<ByteRange> newFindingOfDeletions(const Analysis& analysis, const DeletedPlaces& deleted) {
     return newFindingIn(analysis, DeletedBytes(deleted), StretchesInParts{});
 }
 

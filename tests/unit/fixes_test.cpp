@@ -447,5 +447,36 @@ TEST(Fixes, RandomProgramsFixedInPiecesBringNoNewFindings) {
     EXPECT_GT(madeLineFeeds, 1000);
 }
 
+// A place in a text after deletions maps back to where it stood before them, as counting the
+// deletions one by one tells: over random places, dense and sparse, across the blocks of bits.
+TEST(DeletedPlaces, MapBackAsCountingTheDeletionsTells) {
+    std::mt19937 random(53);
+    constexpr std::size_t size = 5000;
+    for (const unsigned sparseness : {1u, 2u, 7u, 100u, 3000u}) {
+        const std::size_t shift = random() % 50;
+        std::vector<std::size_t> listed;
+        DeletedPlaces places(size);
+        for (std::size_t at = shift; at < size; ++at) {
+            if (random() % sparseness != 0) continue;
+            listed.push_back(at);
+            places.add(at);
+        }
+        SCOPED_TRACE(::testing::Message() << "one place in " << sparseness << ", from " << shift);
+        std::vector<std::size_t> given;
+        places.forEach([&given](std::size_t at) { given.push_back(at); });
+        EXPECT_EQ(given, listed);
+        std::size_t after = 0;
+        auto next = listed.begin();
+        for (std::size_t before = shift; before <= size; ++before) {
+            if (next != listed.end() && *next == before) {
+                ++next;
+                continue;
+            }
+            ASSERT_EQ(places.back(after, shift), before - shift) << "at " << after << " after the deletions";
+            ++after;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorn
