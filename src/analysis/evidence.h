@@ -54,7 +54,9 @@ public:
     template <class Each>
     void forEach(const Each& each) const {
         for (std::size_t word = first_ / 64; count_ != 0 && word <= last_ / 64; ++word) {
-            for (std::uint64_t bits = bits_[word]; bits != 0; bits &= bits - 1) each(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            for (std::uint64_t bits = bits_[word]; bits != 0; bits &= bits - 1) {
+                each(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            }
         }
     }
 
