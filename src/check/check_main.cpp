@@ -339,7 +339,7 @@ private:
         }
         const std::string_view text = source.text();
         if (options_.diff) {
-            out_.put(vorn::check::unifiedDiff(shown, text, fixedText(text), diffShown()));
+            vorn::check::writeUnifiedDiff(shown, text, fixedText(text), diffShown(), [this](std::string_view piece) { out_.put(piece); });
             vorn::analyseInParts(text, [this](const vorn::Analysis& part) {
                 if (std::any_of(part.findings.begin(), part.findings.end(), [this](const vorn::Finding& finding) { return counts(finding); })) {
                     noteFound();

@@ -1,6 +1,7 @@
 // A unified diff of the edits to one file, as patch -p0 applies it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ enum class DiffLines { exact, visible };
 // byte past ASCII (GNU patch reads it). Empty when the two are the same.
 std::string unifiedDiff(std::string_view path, std::string_view before, std::string_view after,
                         DiffLines lines = DiffLines::exact);
+// The same, handed to `write` in pieces as it is made.
+void writeUnifiedDiff(std::string_view path, std::string_view before, std::string_view after, DiffLines lines,
+                      const std::function<void(std::string_view)>& write);
 
 // `path` as a diff's header names it.
 std::string quotedName(std::string_view path);
