@@ -90,11 +90,18 @@ for program in prints unended crlf crlf-text crlf-sarif tabs; do
     rm -f "$work/$program.vorn"
 done
 # --fix holds the old text, the new one and the analyses of a piece of it: 20 MB of CRLF prints
-# (one fix, an edit a line) and of CRLF lines with a tab in each (a fix a line) are fixed in
-# 60 MiB, to LF lines with a blank for each tab.
+# (one fix, an edit a line) and of CRLF lines with a tab in each (a fix a line) are diffed (every
+# line changed) and fixed in 60 MiB, to LF lines with a blank for each tab.
 for line in 'print 5;' 'print\tx;'; do
     python3 -c "import sys; sys.stdout.buffer.write(b'$line\r\n' * 2000000)" > "$work/fix.vorn"
     python3 -c "import sys; sys.stdout.buffer.write(b'$line\n'.replace(b'\t', b' ') * 2000000)" > "$work/want.vorn"
+    (ulimit -v 61440; exec "$check" --no-config --diff "$work/fix.vorn") > "$work/out" 2> "$work/err"
+    got=$?
+    if [ "$got" = 1 ] && [ "$(wc -l < "$work/out")" = 4000003 ] && [ ! -s "$work/err" ]; then
+        pass
+    else
+        fail "vorn-check --diff on 20 MB of CRLF '$line' lines under a 60 MiB limit: status $got, $(wc -l < "$work/out") lines, $(head -c 200 "$work/err")"
+    fi
     (ulimit -v 61440; exec "$check" --no-config --fix "$work/fix.vorn") > "$work/out" 2> "$work/err"
     got=$?
     if [ "$got" = 0 ] && cmp -s "$work/fix.vorn" "$work/want.vorn" && [ ! -s "$work/err" ]; then
