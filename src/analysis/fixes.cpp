@@ -924,7 +924,8 @@ struct PieceEnd {
 PieceEnd pieceEndOf(std::string_view piece) {
     const Analysis analysis = analyse(piece);
     const bool toFix = std::any_of(analysis.findings.begin(), analysis.findings.end(), [&analysis](const Finding& finding) {
-        return finding.recipe == Finding::Recipe::carriageReturns && !analysis.diagnosticToWrite(finding, false).fixes.empty();
+        return finding.recipe == Finding::Recipe::carriageReturns &&
+               !analysis.diagnosticToWrite(finding, false).fixes.empty();
     });
     return {analysis.exitStatus.has_value(), toFix};
 }
@@ -937,7 +938,8 @@ PieceEnd pieceEndOf(std::string_view piece) {
 // whole: nothing is given when pieces disagree (the caller then fixes the text without them),
 // which they cannot where that fix is not `wanted`; past the run's end they are made LF where
 // the pieces up to it had them made.
-std::optional<std::string> fixedInPieces(std::string_view text, const std::function<bool(Code code)>& wanted, FixInPieces pieces) {
+std::optional<std::string> fixedInPieces(std::string_view text, const std::function<bool(Code code)>& wanted,
+                                         FixInPieces pieces) {
     const bool lineEndsWanted = !wanted || wanted(Code::carriageReturn);
     std::string fixed;
     fixed.reserve(text.size() + text.size() / 32);

@@ -99,7 +99,8 @@ struct Hunk {
 // Writes a hunk of texts with as many lines each: the lines that differ, each run of them its
 // old lines then its new ones, among the lines both share.
 void writeAlike(DiffWriter& out, std::string_view before, std::string_view after, const Hunk& hunk) {
-    out.text("@@ -" + rangeOf(hunk.oldFrom + 1, hunk.oldCount) + " +" + rangeOf(hunk.newFrom + 1, hunk.newCount) + " @@\n");
+    out.text("@@ -" + rangeOf(hunk.oldFrom + 1, hunk.oldCount) + " +" + rangeOf(hunk.newFrom + 1, hunk.newCount) +
+             " @@\n");
     LineCursor old(before, hunk.oldAt);
     LineCursor made(after, hunk.newAt);
     for (std::size_t i = 0; i < hunk.oldCount;) {
@@ -145,7 +146,8 @@ void writeLineForLine(DiffWriter& out, std::string_view before, std::string_view
 
 // Texts of more lines on one side: the lines between what the two share at their start and
 // at their end form one hunk.
-void writeOneStretch(DiffWriter& out, std::string_view before, std::string_view after, std::size_t oldLines, std::size_t newLines) {
+void writeOneStretch(DiffWriter& out, std::string_view before, std::string_view after, std::size_t oldLines,
+                     std::size_t newLines) {
     std::size_t same = 0;
     std::size_t oldAt = 0;  // where the first line that differs starts
     std::size_t newAt = 0;
@@ -155,7 +157,9 @@ void writeOneStretch(DiffWriter& out, std::string_view before, std::string_view 
         newAt = m.at();
     }
     std::size_t sameAtEnd = 0;
-    for (std::size_t oldEnd = before.size(), newEnd = after.size(); sameAtEnd < oldLines - same && sameAtEnd < newLines - same;) {
+    std::size_t oldEnd = before.size();
+    std::size_t newEnd = after.size();
+    while (sameAtEnd < oldLines - same && sameAtEnd < newLines - same) {
         const std::size_t oldLine = lineBefore(before, oldEnd);
         const std::size_t newLine = lineBefore(after, newEnd);
         if (before.substr(oldLine, oldEnd - oldLine) != after.substr(newLine, newEnd - newLine)) break;
@@ -171,7 +175,8 @@ void writeOneStretch(DiffWriter& out, std::string_view before, std::string_view 
     }
     const std::size_t removed = oldLines - sameAtEnd - same;
     const std::size_t added = newLines - sameAtEnd - same;
-    out.text("@@ -" + rangeOf(same - lead + 1, lead + removed + trail) + " +" + rangeOf(same - lead + 1, lead + added + trail) + " @@\n");
+    out.text("@@ -" + rangeOf(same - lead + 1, lead + removed + trail) + " +" +
+             rangeOf(same - lead + 1, lead + added + trail) + " @@\n");
     LineCursor old(before, oldAt);
     for (std::size_t k = 0; k < lead; ++k) out.line(' ', old.next());
     for (std::size_t k = 0; k < removed; ++k) out.line('-', old.next());
