@@ -831,7 +831,29 @@ std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<b
 
 namespace {
 
-std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead);
+// What an analysis tells of the run past its text: whether an exit ended it, and whether CRLF
+// line ends are still to be made LF.
+struct RunEnd {
+    bool ended = false;
+    bool lineEndsToFix = false;
+};
+
+RunEnd runEndOf(const Analysis& analysis) {
+    const bool toFix = std::any_of(analysis.findings.begin(), analysis.findings.end(), [&analysis](const Finding& finding) {
+        return finding.recipe == Finding::Recipe::carriageReturns &&
+               !analysis.diagnosticToWrite(finding, false).fixes.empty();
+    });
+    return {analysis.exitStatus.has_value(), toFix};
+}
+
+// The ends of the text the passes were given and of the one they give back.
+struct PassEnds {
+    RunEnd given;
+    RunEnd made;
+};
+
+std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead,
+                          PassEnds* ends = nullptr);
 
 // A fix of the whole text that brings findings of its own when made alone, since it lets
 // statements run that the trap hid (CRLF line ends made LF, a mark at the start removed), made
@@ -852,17 +874,27 @@ std::optional<std::string> unmaskedText(const Analysis& analysis, const std::fun
 
 // Pass after pass, since one fix can bring out another: CRLF line ends made LF let a print run
 // whose missing ; then shows.
-std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead) {
+// With `ends`, tells the ends of the texts from the passes' own analyses.
+std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead,
+                          PassEnds* ends) {
     constexpr int passes = 64;  // a guard: each pass mends at least one finding
     std::optional<CodeCounts> had;  // of the text given
     std::string before;             // the text of the pass before
+    RunEnd endBefore;               // and its end
     for (int pass = 0; pass < passes; ++pass) {
         const Analysis analysis = analyse(text);
         // Whatever the passes made, the text never ends with more of any code than it had;
         // a pass that brought more is taken back.
         const CodeCounts has = countsOf(analysis);
         if (!had) had = has;
-        if (!noMoreThan(*had, has)) return before;
+        if (!noMoreThan(*had, has)) {
+            if (ends) ends->made = endBefore;
+            return before;
+        }
+        if (ends) {
+            endBefore = runEndOf(analysis);
+            if (pass == 0) ends->given = endBefore;
+        }
         before = text;
         const std::vector<Edit> edits = preferredEdits(analysis, wanted);
         if (!edits.empty()) {
@@ -871,9 +903,13 @@ std::string evidentPasses(std::string text, const std::function<bool(Code code)>
             continue;
         }
         std::optional<std::string> unmasked = lookAhead ? unmaskedText(analysis, wanted) : std::nullopt;
-        if (!unmasked) break;
+        if (!unmasked) {
+            if (ends) ends->made = endBefore;
+            return text;
+        }
         text = std::move(*unmasked);
     }
+    if (ends) ends->made = runEndOf(analyse(text));
     return text;
 }
 
@@ -914,22 +950,6 @@ void lineFeedAfterHashLine(std::string& fixed) {
     fixed.replace(0, end, line);
 }
 
-// What a piece tells of the run: whether an exit ended it, and whether CRLF line ends are
-// still to be made LF.
-struct PieceEnd {
-    bool ended = false;
-    bool lineEndsToFix = false;
-};
-
-PieceEnd pieceEndOf(std::string_view piece) {
-    const Analysis analysis = analyse(piece);
-    const bool toFix = std::any_of(analysis.findings.begin(), analysis.findings.end(), [&analysis](const Finding& finding) {
-        return finding.recipe == Finding::Recipe::carriageReturns &&
-               !analysis.diagnosticToWrite(finding, false).fixes.empty();
-    });
-    return {analysis.exitStatus.has_value(), toFix};
-}
-
 // A long text fixed piece by piece, each cut after a semicolon where no literal is open and
 // read as the middle of a program (after a blank). A piece's fixes are kept where it still ends
 // a statement, so that the pieces after it read as they did, or where the run now ends in it,
@@ -952,13 +972,14 @@ std::optional<std::string> fixedInPieces(std::string_view text, const std::funct
         const std::string_view lead = from == 0 ? "" : " ";
         piece.clear();
         piece.append(lead).append(text.substr(from, to - from));
-        const std::string made = evidentPasses(piece, wanted, true);
-        const PieceEnd given = pieceEndOf(piece);
-        const PieceEnd reached = made == piece ? given : pieceEndOf(made);
+        PassEnds ends;
+        const std::string made = evidentPasses(piece, wanted, true, &ends);
+        const RunEnd& given = ends.given;
+        const RunEnd& reached = ends.made;
         const bool last = to == text.size();
         const bool kept = made != piece && made.starts_with(lead) &&
                           (last || reached.ended || (endsAStatement(made, from == 0) && !given.ended));
-        const PieceEnd& end = kept ? reached : given;
+        const RunEnd& end = kept ? reached : given;
         lineEndsMade = lineEndsMade || (lineEndsWanted && given.lineEndsToFix && !end.lineEndsToFix);
         lineEndsLeft = lineEndsLeft || end.lineEndsToFix;
         if (lineEndsMade && lineEndsLeft) return std::nullopt;
