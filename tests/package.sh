@@ -9,9 +9,12 @@ build=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$(dirname "$0")/checks.sh"
 
+# Each manual page on each device man renders with: ascii in the C locale, utf8 in a UTF-8 one.
 for page in vorn vorn-check vorn-ls; do
-    warnings=$(groff -man -ww -z "$build/$page.1" 2>&1)
-    [ -z "$warnings" ] && pass || fail "the manual page of $page renders with warnings: $warnings"
+    for device in ascii utf8; do
+        warnings=$(groff -man -ww -z -T"$device" "$build/$page.1" 2>&1)
+        [ -z "$warnings" ] && pass || fail "the manual page of $page renders on $device with warnings: $warnings"
+    done
 done
 
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
