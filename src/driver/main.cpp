@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "analysis/visible.h"
 #include "driver/console.h"
 #include "driver/run.h"
 #include "logger.h"
@@ -101,8 +102,10 @@ std::string programOf(const std::vector<std::string>& lines) {
     return text;
 }
 
+// The name is shown as the checker shows text: one that could drive a terminal, hide or turn
+// the order of the line (or that is no UTF-8) is escaped; every other name is written as given.
 [[noreturn]] void cannotRead(const Logger& log, const std::string& path, int error) {
-    log.fatalError("Could not read file: " + path + ": " + std::strerror(error), 1);
+    log.fatalError("Could not read file: " + shownText(path) + ": " + std::strerror(error), 1);
 }
 
 // Runs the program at `path` ("-" is standard input) as it is read. Large programs have their

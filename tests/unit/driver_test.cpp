@@ -39,6 +39,16 @@ ScanOutcome scan(std::vector<std::string> words) {
     return outcome;
 }
 
+// What a whole run of the command line `words` writes, and its status.
+testing::Outcome runWhole(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    const testing::Outcome outcome =
+        testing::capture([&] { runMain(static_cast<int>(argv.size()), argv.data()); });
+    debugMode = false;
+    return outcome;
+}
+
 const std::string usage =
     "videdidu interpreter\n"
     "Usage: vorn [file]\n"
@@ -132,6 +142,45 @@ TEST(Reader, ReadsLargeFilesWhole) {
     std::filesystem::remove(path);
     EXPECT_EQ(source.error, 0);
     EXPECT_EQ(source.text(), raw);
+}
+
+// A name that cannot be read is shown as the checker shows text, whichever way the file is read
+// (as it streams, or whole under --debug): nothing in it reaches a terminal raw, and a name with
+// nothing to escape is written byte for byte as given.
+TEST(Reader, ShowsTheNameOfAnUnreadableFileEscaped) {
+    struct Row {
+        std::string name;
+        std::string shown;
+    };
+    const std::vector<Row> rows = {
+        {"missing.vorn", "missing.vorn"},
+        {"no such/dir name.vorn", "no such/dir name.vorn"},
+        {"caf\xc3\xa9.vorn", "caf\xc3\xa9.vorn"},                               // é
+        {"\xe5\x90\x8d\xe5\x89\x8d.vorn", "\xe5\x90\x8d\xe5\x89\x8d.vorn"},  // CJK
+        {"a\\b.vorn", "a\\b.vorn"},
+        {"--verbose", "--verbose"},
+        {"n\x1b]0;NAME\a.vorn", "n\\e]0;NAME\\x07.vorn"},  // sets a terminal's title
+        {"--\x1b[31mred", "--\\e[31mred"},
+        {"a\rb\tc\nd", "a\\rb\\tc\\nd"},
+        {"c1 \xc2\x9b" "2J \xc2\x80", "c1 <U+009B>2J <U+0080>"},     // C1 controls as UTF-8
+        {"raw \x9b" "2J \x80 \x9f", "raw \\x9B2J \\x80 \\x9F"},     // and as single bytes
+        {"\xe2\x80\xae" "abc.vorn", "<U+202E>abc.vorn"},              // turns the line's order
+        {"bad \xff\xfe \xc3", "bad \\xFF\\xFE \\xC3"},
+        {"del\x7f", "del\\x7F"},
+    };
+    for (const bool traced : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(::testing::PrintToString(row.name) + (traced ? " --debug" : ""));
+            const std::string path = "/nonexistent/" + row.name;
+            std::vector<std::string> words = {"vorn", path};
+            if (traced) words.insert(words.begin() + 1, "--debug");
+            const testing::Outcome outcome = runWhole(words);
+            const std::string trace = traced ? "Debug: Logger initialised!\n" : "";
+            EXPECT_EQ(outcome.output, trace + "Error: Could not read file: /nonexistent/" +
+                                          row.shown + ": No such file or directory\n");
+            EXPECT_EQ(outcome.status, 1);
+        }
+    }
 }
 
 // The session runs each statement when its semicolon arrives, reading what is typed as a file's
