@@ -44,4 +44,33 @@ while IFS='|' read -r name want_status arguments; do
     if [ "$status" = 2 ] && [ ! -s "$work/err" ]; then fail "$name: status 2 with nothing on standard error"; fi
     if [ "$status" != 2 ] && [ -s "$work/err" ]; then fail "$name: standard error: $(head -c 200 "$work/err")"; fi
 done < cases.txt
+
+# A folder walk as a user whom permissions stop: a folder that cannot be searched and a link
+# into it are each said once, and the rest is checked. Root reads them all, so the walk is
+# taken as nobody.
+if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
+    chmod 711 "$work"
+    mkdir -p "$work/walk/locked"
+    cp folder/a.vorn "$work/walk/a.vorn"
+    cp folder/a.vorn "$work/walk/locked/b.vorn"
+    ln -s locked/b.vorn "$work/walk/link.vorn"
+    ln -s locked "$work/walk/into-locked"
+    chmod -R a+rX "$work/walk" && chmod 700 "$work/walk/locked"
+    as_nobody() { (cd "$work" && setpriv --reuid=nobody --regid=nogroup --clear-groups "$checker" "$@"); }
+    as_nobody --format=gcc walk > "$work/out" 2> "$work/err"
+    status=$?
+    [ "$status" = 2 ] && [ "$(cat "$work/out")" = "$(sed 's|^folder/|walk/|' folder.out | head -1)" ] &&
+        [ "$(cat "$work/err")" = "vorn-check: cannot read walk/link.vorn: Permission denied
+vorn-check: cannot read walk/locked: Permission denied" ] && pass \
+        || fail "walk as nobody: status $status; out: $(head -c 300 "$work/out"); err: $(head -c 300 "$work/err")"
+    # /proc/1/fd: a folder that nobody may not open, of links that root may not follow here.
+    for user in nobody root; do
+        if [ $user = nobody ]; then as_nobody /proc/1/fd > "$work/out" 2> "$work/err"; else "$checker" /proc/1/fd > "$work/out" 2> "$work/err"; fi
+        status=$?
+        if [ "$status" = 0 ] || { [ "$status" = 2 ] && ! grep -qv '^vorn-check: cannot read ' "$work/err"; }; then pass
+        else fail "/proc/1/fd as $user: status $status; $(head -c 300 "$work/err")"; fi
+    done
+else
+    echo "not root, or no setpriv: the walk as another user is skipped"
+fi
 finish

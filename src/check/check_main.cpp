@@ -261,7 +261,8 @@ public:
         }
         if (document_) out_.put(document_->opening());
         for (const std::string& path : options_.files) {
-            if (path != "-" && std::filesystem::is_directory(path)) {
+            std::error_code error;  // a path that cannot be followed is said when it is read
+            if (path != "-" && std::filesystem::is_directory(path, error)) {
                 checkFolder(path);
             } else {
                 check(path);
@@ -280,24 +281,56 @@ public:
     }
 
 private:
-    // The .vorn files under a folder, in the order of their paths; hidden folders are passed
-    // over, and links to folders not followed.
+    // A place that a folder's walk found: a .vorn file to check, or one it could not read.
+    struct FoundEntry {
+        std::string path;
+        std::error_code error;  // why it could not be read, or none
+    };
+
+    // The .vorn files under a folder, in the order of their paths, each place that cannot be
+    // read said in that order and the walk going on past it.
     void checkFolder(const std::string& folder) {
-        namespace fs = std::filesystem;
-        std::vector<std::string> found;
-        std::error_code error;
-        fs::recursive_directory_iterator entry(folder, error);
-        for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-            const std::string name = entry->path().filename().string();
-            if (entry->is_directory() && name.starts_with('.')) {
-                entry.disable_recursion_pending();
-            } else if (entry->path().extension() == ".vorn" && entry->is_regular_file()) {
-                found.push_back(entry->path().string());
+        std::vector<FoundEntry> found;
+        collectPrograms(folder, found);
+        std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) { return a.path < b.path; });
+        for (const FoundEntry& entry : found) {
+            if (entry.error) {
+                fail("vorn-check: cannot read " + vorn::shownText(entry.path) + ": " + entry.error.message());
+            } else {
+                check(entry.path);
             }
         }
-        if (error) fail("vorn-check: cannot read " + vorn::shownText(folder) + ": " + error.message());
-        std::sort(found.begin(), found.end());
-        for (const std::string& path : found) check(path);
+    }
+
+    // Adds the .vorn files under `folder`, and the places that cannot be read, to `found`;
+    // hidden folders are passed over, and links to folders not followed.
+    static void collectPrograms(const std::filesystem::path& folder, std::vector<FoundEntry>& found) {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator(); entry.increment(error)) {
+            collectEntry(*entry, found);
+        }
+        if (error) found.push_back({folder.string(), error});
+    }
+
+    static void collectEntry(const std::filesystem::directory_entry& entry, std::vector<FoundEntry>& found) {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::file_type own = entry.symlink_status(error).type();
+        if (error) {
+            found.push_back({entry.path().string(), error});
+        } else if (own == fs::file_type::directory) {
+            if (!entry.path().filename().string().starts_with('.')) collectPrograms(entry.path(), found);
+        } else if (entry.path().extension() == ".vorn") {
+            // Through a link: one that leads nowhere is passed over; one that
+            // cannot be followed (a loop, a folder not to be searched) is said.
+            const fs::file_type type = entry.status(error).type();
+            if (type == fs::file_type::regular) {
+                found.push_back({entry.path().string(), {}});
+            } else if (error && type != fs::file_type::not_found) {
+                found.push_back({entry.path().string(), error});
+            }
+        }
     }
 
     // The settings for the program at `path`: the command line's, with those of the nearest
