@@ -26,6 +26,25 @@ for arguments, status, shown in ((["--help"], 0, "usage: vorn-ls"), (["--version
     answered = subprocess.run([SERVER, *arguments], stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
     check(f"vorn-ls {' '.join(arguments)}", answered.returncode == status and answered.stdout.decode().startswith(shown)
           and (status == 0) != bool(answered.stderr), answered)
+
+# The transports that editor clients ask for: --stdio is what the server always speaks, so a
+# whole session runs with it; any other is refused, saying that only stdio is served.
+SESSION = b"".join(frame(message) for message in (
+    {"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {"processId": None, "rootUri": None, "capabilities": {}}},
+    {"jsonrpc": "2.0", "method": "initialized", "params": {}},
+    {"jsonrpc": "2.0", "id": 2, "method": "shutdown"},
+    {"jsonrpc": "2.0", "method": "exit"}))
+for arguments in (["--stdio"], ["--stdio", "--stdio"]):
+    served = subprocess.run([SERVER, *arguments], input=SESSION, capture_output=True, timeout=10)
+    check(f"vorn-ls {' '.join(arguments)}: a session", served.returncode == 0 and b'"capabilities"' in served.stdout
+          and b'"id":2' in served.stdout.replace(b" ", b"") and not served.stderr, served)
+for arguments, named in ((["--socket"], "--socket"), (["--socket=5007"], "--socket=5007"), (["--port=5007"], "--port=5007"),
+                         (["--port", "5007"], "--port"), (["--pipe=/tmp/vorn-ls.sock"], "--pipe=/tmp/vorn-ls.sock"),
+                         (["--node-ipc"], "--node-ipc"), (["--stdio", "--socket=5007"], "--socket=5007"),
+                         (["--pipe=\x1b[2J"], "--pipe=\\e[2J")):
+    refused = subprocess.run([SERVER, *arguments], input=SESSION, capture_output=True, timeout=10)
+    check(f"vorn-ls {ascii(' '.join(arguments))}", refused.returncode == 2 and not refused.stdout and refused.stderr.decode()
+          .startswith(f"vorn-ls: '{named}': only stdio (standard input and output) is served\n"), refused)
 URI = "file:///nonexistent/vorn-protocol/protocol.vorn"  # no file behind it
 
 

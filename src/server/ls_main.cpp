@@ -30,7 +30,7 @@ bool writeAll(std::string_view bytes) {
 
 void complain(const std::string& what) { std::fprintf(stderr, "vorn-ls: %s\n", what.c_str()); }
 
-constexpr std::string_view usage = "usage: vorn-ls [--help | --version]\n";
+constexpr std::string_view usage = "usage: vorn-ls [--stdio | --help | --version]\n";
 
 constexpr std::string_view help =
     "The language server of vorn: speaks the Language Server Protocol over standard input and\n"
@@ -38,22 +38,42 @@ constexpr std::string_view help =
     "their quick fixes and a fix-all action, hovers, symbols, colours, completion and inlay hints\n"
     "of what each print writes. See vorn-ls(1).\n"
     "\n"
+    "  --stdio    speak over standard input and output, as without it (the only transport)\n"
     "  --help     show this and stop\n"
     "  --version  show the version and stop\n";
 
-// Answers --help and --version, and refuses anything else: the server takes no arguments.
+// Whether an argument asks for a transport that editor clients name, other than stdio.
+bool asksOtherTransport(std::string_view arg) {
+    for (const std::string_view transport : {"--socket", "--port", "--pipe", "--node-ipc"}) {
+        if (arg == transport || (arg.starts_with(transport) && arg.size() > transport.size() && arg[transport.size()] == '=')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int refuse(const std::string& why) {
+    complain(why);
+    std::fputs(std::string(usage).c_str(), stderr);
+    return 2;
+}
+
+// Answers --help and --version, takes --stdio (the transport it always speaks), and refuses
+// anything else: another transport, or an argument the server does not take.
 std::optional<int> answerArguments(int argc, char** argv) {
     if (argc < 2) return std::nullopt;
-    const std::string_view arg = argv[1];
-    std::string text;
-    if (argc == 2 && arg == "--help") text = std::string(usage) + "\n" + std::string(help);
-    if (argc == 2 && arg == "--version") text = "vorn-ls " VORN_VERSION "\n";
-    if (text.empty()) {
-        complain("unknown argument '" + vorn::shownText(arg) + "'");
-        std::fputs(std::string(usage).c_str(), stderr);
-        return 2;
+    const std::string_view first = argv[1];
+    if (argc == 2 && first == "--help") return writeAll(std::string(usage) + "\n" + std::string(help)) ? 0 : 1;
+    if (argc == 2 && first == "--version") return writeAll("vorn-ls " VORN_VERSION "\n") ? 0 : 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--stdio") continue;
+        if (asksOtherTransport(arg)) {
+            return refuse("'" + vorn::shownText(arg) + "': only stdio (standard input and output) is served");
+        }
+        return refuse("unknown argument '" + vorn::shownText(arg) + "'");
     }
-    return writeAll(text) ? 0 : 1;
+    return std::nullopt;
 }
 
 }  // namespace
