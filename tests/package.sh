@@ -60,9 +60,13 @@ editor() {
     passed=$((passed + ${counts% *})) failed=$((failed + ${counts#* }))
 }
 
-deb=$("$root/packaging/build-deb" 2> "$work/build.log" | tail -n 1)
-if [ -n "$deb" ] && [ -f "$root/$deb" ]; then
-    deb=$root/$deb
+# The package is built in this build's own folder, not the tree's build/package, so that runs
+# from other build folders at once do not rebuild it under each other; the copy is taken under
+# build-deb's lock, whole.
+packaging=$(cd "$build" && pwd)/debian-package
+deb=$("$root/packaging/build-deb" "$packaging" 2> "$work/build.log" | tail -n 1)
+if [ -n "$deb" ] && [ -f "$deb" ] && flock "$packaging/.build-deb.lock" cp "$deb" "$work/"; then
+    deb=$work/$(basename "$deb")
     pass
     [ "$(dpkg-deb -f "$deb" Section)" = interpreters ] && pass || fail "section is not interpreters"
     [ -z "$(dpkg-deb -f "$deb" Homepage)" ] && pass || fail "a Homepage field without a configured address"
