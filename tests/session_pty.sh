@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The interactive session as a person meets it, through a pseudo-terminal (tmux): statements
 # print as they complete, a statement spans lines, the up arrow recalls history, Ctrl-C drops
-# the statement being typed, and Ctrl-D and exit give their statuses.
+# the statement being typed (in a history search too), and Ctrl-D and exit give their statuses.
 #
 #   session_pty.sh VORN
 vorn=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -80,6 +80,16 @@ press one C-c
 sleep 0.3
 type one 'print 8;'
 expect_screen one "Ctrl-C drops the open statement" $'vorn> print 8;\n8\nvorn> '
+type one 'print "def'
+wait_for one $'vorn> print "def\n...> ' || true
+press one C-r
+tmux -S "$socket" send-keys -t one -l 'print'
+sleep 0.3
+press one C-c
+sleep 0.3
+type one 'print 6;'
+expect_screen one "Ctrl-C in a history search drops the search and the open statement, and the session goes on" \
+    $'vorn> print 6;\n6\nvorn> '
 type one 'print é€😀;'
 expect_screen one "UTF-8 typed is kept" $'vorn> print é€😀;\né€😀\nvorn> '
 tmux -S "$socket" send-keys -t one -l 'print '

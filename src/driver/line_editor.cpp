@@ -32,6 +32,7 @@ struct Editor {
     std::string prompt;
     std::string historyPath;
     std::string pending;  // bytes read from the terminal that no character has taken yet
+    bool interrupted = false;  // Ctrl-C came during this line's read
     locale_t displayLocale = static_cast<locale_t>(nullptr);  // the user's, for libedit's display alone
     bool saved = false;
 
@@ -74,6 +75,11 @@ private:
 // (U+DC80 to U+DCFF) that is turned back into the byte when the line is taken.
 constexpr wchar_t standInBase = 0xDC00;
 
+// Set by Ctrl-C (SIGINT), which interrupts the read in progress.
+volatile std::sig_atomic_t interruptArrived = 0;
+
+void noteInterrupt(int) { interruptArrived = 1; }
+
 // One byte from the terminal; 1, or 0 at the end of input, or -1 with errno (EINTR on Ctrl-C).
 int readByte(Editor& editor, unsigned char& byte) {
     if (!editor.pending.empty()) {
@@ -81,8 +87,15 @@ int readByte(Editor& editor, unsigned char& byte) {
         editor.pending.erase(0, 1);
         return 1;
     }
-    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-    return got < 0 ? -1 : static_cast<int>(got);
+    while (true) {
+        const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+        if (got >= 0) return static_cast<int>(got);
+        if (errno != EINTR) return -1;
+        if (interruptArrived != 0) {
+            editor.interrupted = true;
+            return -1;
+        }
+    }
 }
 
 // The UTF-8 character that starts with `lead`, or nullopt when the bytes are no such character:
@@ -106,6 +119,12 @@ std::optional<wchar_t> readUtf8(Editor& editor, unsigned char lead) {
 int readCharacter(EditLine* line, wchar_t* character) {
     Editor* editor = nullptr;
     el_get(line, EL_CLIENTDATA, &editor);
+    // Once Ctrl-C came, every read fails as it did: whatever libedit was reading for (the line,
+    // a history search, the key after a prefix) gives up, and el_wgets returns.
+    if (editor->interrupted) {
+        errno = EINTR;
+        return -1;
+    }
     unsigned char lead = 0;
     const int got = readByte(*editor, lead);
     if (got != 1) return got;
@@ -145,9 +164,6 @@ const char* promptOf(EditLine* line) {
     el_get(line, EL_CLIENTDATA, &editor);
     return editor->prompt.c_str();
 }
-
-// Ctrl-C interrupts the read in progress; the session then drops the open statement.
-void ignoreInterrupt(int) {}
 
 std::string historyFile() {
     const char* home = std::getenv("HOME");
@@ -189,7 +205,7 @@ SessionInput terminalInput() {
     el_source(editor->line, nullptr);  // the user's ~/.editrc, as every libedit program reads it
 
     struct sigaction interrupt {};
-    interrupt.sa_handler = ignoreInterrupt;
+    interrupt.sa_handler = noteInterrupt;
     sigemptyset(&interrupt.sa_mask);
     interrupt.sa_flags = 0;  // no SA_RESTART: the read returns, interrupted
     ::sigaction(SIGINT, &interrupt, nullptr);
@@ -197,6 +213,8 @@ SessionInput terminalInput() {
     SessionInput input;
     input.readLine = [editor](std::string_view prompt) {
         editor->prompt = prompt;
+        editor->interrupted = false;
+        interruptArrived = 0;
         int count = 0;
         errno = 0;
         const wchar_t* got = nullptr;
@@ -205,11 +223,15 @@ SessionInput terminalInput() {
             got = el_wgets(editor->line, &count);
         }
         LineRead read;
-        if (got == nullptr || count <= 0) {
-            // Ctrl-C, or Ctrl-D: either way what runs next starts on a line of its own.
+        // Ctrl-C, wherever libedit was when it came, drops the line; libedit may have ended a
+        // history search on it as at the end of input, so the flag, not what el_wgets gave,
+        // tells it from Ctrl-D.
+        if (editor->interrupted || got == nullptr || count <= 0) {
+            // Either way what runs next starts on a line of its own.
             consoleWrite("\n");
             consoleFlush();
-            if (count == -1 && errno == EINTR) {
+            if (editor->interrupted) {
+                editor->pending.clear();
                 el_reset(editor->line);
                 read.kind = LineRead::interrupted;
             }
