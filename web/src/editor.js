@@ -21,6 +21,46 @@ const setWords = StateEffect.define();
 // separate no words, and the invisible characters and direction controls it leaves unmarked.
 const lookalikeSpaces = /[\u00a0\u1680\u180e\u2000-\u200a\u200c\u200d\u202a-\u202c\u202f\u205f\u2060-\u2064\u2068\u3000]/;
 
+// The names that the marks of special characters give in their titles, after the code point:
+// those the editor marks itself and the lookalike spaces above.
+const specialNames = new Map([
+    [0x00, 'null'], [0x07, 'bell'], [0x08, 'backspace'], [0x0b, 'line tabulation'],
+    [0x0c, 'form feed'], [0x0d, 'carriage return'], [0x1b, 'escape'], [0x7f, 'delete'],
+    [0x00a0, 'no-break space'], [0x00ad, 'soft hyphen'], [0x061c, 'arabic letter mark'],
+    [0x1680, 'ogham space mark'], [0x180e, 'mongolian vowel separator'], [0x2000, 'en quad'],
+    [0x2001, 'em quad'], [0x2002, 'en space'], [0x2003, 'em space'], [0x2004, 'three-per-em space'],
+    [0x2005, 'four-per-em space'], [0x2006, 'six-per-em space'], [0x2007, 'figure space'],
+    [0x2008, 'punctuation space'], [0x2009, 'thin space'], [0x200a, 'hair space'],
+    [0x200b, 'zero width space'], [0x200c, 'zero width non-joiner'], [0x200d, 'zero width joiner'],
+    [0x200e, 'left-to-right mark'], [0x200f, 'right-to-left mark'], [0x2028, 'line separator'],
+    [0x2029, 'paragraph separator'], [0x202a, 'left-to-right embedding'], [0x202b, 'right-to-left embedding'],
+    [0x202c, 'pop directional formatting'], [0x202d, 'left-to-right override'],
+    [0x202e, 'right-to-left override'], [0x202f, 'narrow no-break space'], [0x205f, 'medium mathematical space'],
+    [0x2060, 'word joiner'], [0x2061, 'function application'], [0x2062, 'invisible times'],
+    [0x2063, 'invisible separator'], [0x2064, 'invisible plus'], [0x2066, 'left-to-right isolate'],
+    [0x2067, 'right-to-left isolate'], [0x2068, 'first strong isolate'], [0x2069, 'pop directional isolate'],
+    [0x3000, 'ideographic space'], [0xfeff, 'zero width no-break space'], [0xfff9, 'interlinear annotation anchor'],
+    [0xfffa, 'interlinear annotation separator'], [0xfffb, 'interlinear annotation terminator'],
+    [0xfffc, 'object replacement character'],
+]);
+
+// "U+000D carriage return": what a special character's mark is called, in its title and to a
+// screen reader.
+export function specialCharLabel(code) {
+    const point = `U+${code.toString(16).toUpperCase().padStart(4, '0')}`;
+    const name = specialNames.get(code);
+    return name === undefined ? point : `${point} ${name}`;
+}
+
+function renderSpecialChar(code, _description, placeholder) {
+    const mark = document.createElement('span');
+    mark.className = 'cm-specialChar';
+    mark.textContent = placeholder;
+    mark.title = specialCharLabel(code);
+    mark.setAttribute('aria-label', mark.title);
+    return mark;
+}
+
 // What a print writes, or the status an exit ends with, shown after its operand.
 class HintWidget extends WidgetType {
     constructor(label) {
@@ -101,7 +141,7 @@ export function createEditor(parent, { text, onChange, onRun, label }) {
                 history(),
                 drawSelection(),
                 highlightActiveLine(),
-                highlightSpecialChars({ addSpecialChars: lookalikeSpaces }),
+                highlightSpecialChars({ addSpecialChars: lookalikeSpaces, render: renderSpecialChar }),
                 lintGutter(),
                 wordColours,
                 keymap.of([
