@@ -1,6 +1,7 @@
 // Drives the playground page in the system's Chromium: typing and running a program, Ctrl-Enter,
 // the --debug switch, the examples menu, share links that run on load (every program case,
-// byte for byte), the analysis' diagnostics and colours, and the page at phone size.
+// byte for byte), the analysis' diagnostics and colours, the program kept through reloads and in
+// local storage, and the page at phone size.
 //
 //   SITE=build/wasm/site VORN=build/release/vorn VORN_CHECK=build/release/vorn-check \
 //     node --test tests/browser/playground.test.mjs
@@ -80,8 +81,11 @@ after(async () => {
     if (userData) rmSync(userData, { recursive: true, force: true });
 });
 
+// Each page opens in a browser context of its own unless given one: what one test keeps in local
+// storage, another does not find.
 async function openPage(fragment = '', options = {}) {
-    const page = await browser.newPage();
+    const context = options.context ?? await browser.createBrowserContext();
+    const page = await context.newPage();
     if (options.viewport) await page.setViewport(options.viewport);
     if (options.dark) await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
     const errors = [];
@@ -90,11 +94,13 @@ async function openPage(fragment = '', options = {}) {
     page.on('console', (message) => logged.push(message.text()));
     page.on('request', (request) => requests.push(request.url()));
     await page.goto(`${origin}/${fragment}`);
-    await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
+    await waitForReady(page);
     page.errors = errors;
     page.logged = logged;
     return page;
 }
+
+const waitForReady = (page) => page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
 
 async function lastRun(page) {
     const run = await page.evaluate(() => {
@@ -260,7 +266,8 @@ test('diagnostics and colours come from the analysis that vorn-check reports', a
     assert.deepEqual(await page.$$eval('.vorn-string', (words) => words.map((word) => word.textContent)), ['"😀"', 'print', '"open']);
     assert.deepEqual(await page.$$eval('.vorn-number', (words) => words.map((word) => word.textContent)), ['5abc']);
     // The carriage return stays in the text, shown for what it is.
-    assert.equal((await page.$$('.cm-specialChar')).length, 1);
+    assert.deepEqual(await page.$$eval('.cm-specialChar', (marks) => marks.map((mark) => [mark.title, mark.ariaLabel])),
+        [['U+000D carriage return', 'U+000D carriage return']]);
     assert.ok((await page.$$('.cm-lintRange-warning')).length >= 1);
     if (screenshots) {
         await page.setViewport({ width: 1200, height: 700 });
@@ -327,12 +334,71 @@ test('Fix all makes what vorn-check --fix makes, and shows only where it has som
 test('a no-break space shows marked, and Fix all makes it a blank', async () => {
     const page = await openPage(shareLink(Buffer.from('print\u00a05;')));
     await page.waitForSelector('#fix-all:not([hidden])');
-    assert.equal((await page.$$('.cm-specialChar')).length, 1);
+    assert.deepEqual(await page.$$eval('.cm-specialChar', (marks) => marks.map((mark) => mark.title)), ['U+00A0 no-break space']);
     const messages = await page.$$eval('#diagnostics li', (items) => items.map((item) => item.textContent));
     assert.ok(messages.some((m) => m.includes('U+00A0 NO-BREAK SPACE is not a space') && m.includes('[lookalike]')), messages.join('\n'));
     await page.click('#fix-all');
     assert.equal(await page.evaluate(() => window.vornPlayground.view.state.doc.toString()), 'print 5;');
     await page.close();
+});
+
+const shownProgram = (page) => page.evaluate(() => window.vornPlayground.view.state.doc.toString());
+
+test('after Share, an edit brings the address and the notice up to date, and a reload keeps it', async () => {
+    const page = await openPage();
+    await page.browserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-sanitized-write']);
+    await typeProgram(page, 'print 1;');
+    await page.click('#share');
+    await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+    assert.equal(await text(page, '#notice'), 'Link copied.');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `${origin}/${shareLink(Buffer.from('print 1;'))}`);
+
+    const edited = 'print 1;\nprint 2;';
+    await page.click('.cm-content');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('End');
+    await page.keyboard.up('Control');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('print 2;');
+    assert.equal(await shownProgram(page), edited);
+    assert.equal(await text(page, '#notice'), '');
+    assert.equal(await page.evaluate(() => location.hash), shareLink(Buffer.from(edited)));
+    // The switch goes into the address as well.
+    await page.click('#debug');
+    assert.equal(await page.evaluate(() => location.hash), shareLink(Buffer.from(edited), true));
+
+    await page.reload();
+    await waitForReady(page);
+    assert.equal(await shownProgram(page), edited);
+    assert.deepEqual(await lastRun(page), runNative(edited, ['--debug']));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test('a page opened without a share link starts from the last program written, a link from its own', async () => {
+    const context = await browser.createBrowserContext();
+    const kept = 'print "kept";\r\nexit 4;';
+    const first = await openPage(shareLink(Buffer.from(kept)), { context });
+    // Opening a link is no edit: nothing is kept yet, and the link stays as it came.
+    await first.goto('about:blank');
+    await first.goto(`${origin}/`);
+    await waitForReady(first);
+    const hello = readFileSync(join(root, 'examples/hello.vorn'), 'utf8');
+    assert.equal(await shownProgram(first), hello);
+    // Put in whole, as a paste would put it: a carriage return cannot be typed.
+    await first.evaluate((program) => window.vornPlayground.view.dispatch({
+        changes: { from: 0, to: window.vornPlayground.view.state.doc.length, insert: program },
+    }), kept);
+    await first.close();
+
+    for (const [fragment, program] of [['', kept], [shareLink(Buffer.from('print 9;')), 'print 9;'], ['', kept]]) {
+        const page = await openPage(fragment, { context });
+        assert.equal(await shownProgram(page), program, fragment);
+        assert.deepEqual(await lastRun(page), runNative(program), fragment);
+        assert.equal(await page.evaluate(() => location.hash), fragment);
+        await page.close();
+    }
+    await context.close();
 });
 
 test('on a phone-sized screen in dark mode the page fits and runs from the keyboard', async () => {

@@ -3,19 +3,53 @@
 import examples from 'vorn-examples';
 import { EditorSelection } from '@codemirror/state';
 import { analysisTransaction, applyFix, changeTo, createEditor, noteLines, offsetOf, replaceText } from './editor.js';
+import { keepProgram, keptProgram } from './keep.js';
 import { analyseProgram, loadInterpreter, runProgram } from './runner.js';
-import { fragmentFor, readFragment } from './share.js';
+import { fragmentFor, readFragment, withDebug } from './share.js';
 
 const element = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
 const analysisDelay = 200;
 
-const state = { module: null, view: null, analysisTimer: 0, lastRun: null };
+const state = { module: null, view: null, analysisTimer: 0, lastRun: null, openingLink: false, noticeUntilEdit: false };
 // For tests and the curious: the last run's raw bytes and status.
 window.vornPlayground = state;
 
 function notify(text) {
     element('notice').textContent = text;
+    state.noticeUntilEdit = false;
+}
+
+// A notice about the program as it was (a link made or unreadable), which an edit makes stale.
+function notifyUntilEdit(text) {
+    notify(text);
+    state.noticeUntilEdit = true;
+}
+
+const sharesProgram = () => location.hash.startsWith('#code=');
+
+// Once the address holds a link to the program, it holds a link to the program as it is now,
+// so that reloading the page brings back what the editor shows.
+function keepAddressInStep() {
+    if (!sharesProgram()) return;
+    history.replaceState(null, '', fragmentFor(encoder.encode(state.view.state.doc.toString()), element('debug').checked));
+}
+
+// The switch is part of the link too; the program stays as the address has it.
+function keepDebugInStep() {
+    if (sharesProgram()) history.replaceState(null, '', withDebug(location.hash, element('debug').checked));
+}
+
+function programEdited(view) {
+    if (state.noticeUntilEdit) notify('');
+    keepAddressInStep();
+    keepProgram(view.state.doc.toString());
+}
+
+function programChanged(view) {
+    // The program a link opens is the link's, not an edit: it stays as the link has it.
+    if (!state.openingLink) programEdited(view);
+    scheduleAnalysis(view);
 }
 
 function showRun(run) {
@@ -112,13 +146,18 @@ function scheduleAnalysis(view) {
 async function openFragment() {
     const shared = readFragment(location.hash);
     if (shared === null) {
-        if (!location.hash.startsWith('#code=')) return false;
-        notify('The link holds no program that can be read.');
+        if (!sharesProgram()) return false;
+        notifyUntilEdit('The link holds no program that can be read.');
         return true;
     }
     element('debug').checked = shared.debug;
     // The link's bytes as text, a byte-order mark at the start included.
-    replaceText(state.view, new TextDecoder('utf-8', { ignoreBOM: true }).decode(shared.code));
+    state.openingLink = true;
+    try {
+        replaceText(state.view, new TextDecoder('utf-8', { ignoreBOM: true }).decode(shared.code));
+    } finally {
+        state.openingLink = false;
+    }
     await run(shared.code);
     return true;
 }
@@ -128,13 +167,15 @@ function share() {
     history.replaceState(null, '', fragment);
     const link = location.href;
     if (navigator.clipboard === undefined) {
-        notify('The link is in the address bar.');
+        notifyUntilEdit('The link is in the address bar.');
         return;
     }
-    navigator.clipboard.writeText(link).then(
-        () => notify('Link copied.'),
-        () => notify('The link is in the address bar.'),
-    );
+    const text = state.view.state.doc;
+    // Said only of the program the link holds: not once an edit has come in meanwhile.
+    const tell = (notice) => {
+        if (state.view.state.doc === text) notifyUntilEdit(notice);
+    };
+    navigator.clipboard.writeText(link).then(() => tell('Link copied.'), () => tell('The link is in the address bar.'));
 }
 
 function fillExamples() {
@@ -150,15 +191,18 @@ function fillExamples() {
 
 async function start() {
     const hello = examples.find((example) => example.name === 'hello');
+    // A share link's program replaces this once the module is loaded.
+    const kept = sharesProgram() ? null : keptProgram();
     state.view = createEditor(element('editor'), {
-        text: hello?.text ?? '',
+        text: kept ?? hello?.text ?? '',
         label: 'Program',
-        onChange: scheduleAnalysis,
+        onChange: programChanged,
         onRun: runEditor,
     });
     fillExamples();
     element('run').addEventListener('click', runEditor);
     element('share').addEventListener('click', share);
+    element('debug').addEventListener('change', keepDebugInStep);
     document.addEventListener('keydown', (event) => {
         if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !event.defaultPrevented) {
             event.preventDefault();

@@ -48,3 +48,9 @@ export function readFragment(fragment) {
 export function fragmentFor(bytes, debug) {
     return `#code=${encodeBase64Url(bytes)}${debug ? '&debug=1' : ''}`;
 }
+
+// `fragment` with its debug field set to `debug`, its program kept byte for byte.
+export function withDebug(fragment, debug) {
+    const code = new URLSearchParams(fragment.replace(/^#/, '')).get('code') ?? '';
+    return `#code=${code}${debug ? '&debug=1' : ''}`;
+}
