@@ -5,9 +5,9 @@
 # byte, and says when memory runs out. Sanitizers and valgrind reserve more address space than
 # the limit allows, so this check runs on the plain build alone.
 #
-#   out_of_memory.sh VORN VORN-CHECK
+#   out_of_memory.sh VORN [VORN-CHECK]    (a build without the tools checks vorn alone)
 vorn=$1
-check=$2
+check=${2:-}
 source "$(dirname "$0")/checks.sh"
 
 # A trace needs the whole program in memory: one larger than the limit cannot be traced.
@@ -63,6 +63,8 @@ if [ "$status" = 1 ] && [ ! -s "$work/out" ] && [ "$(cat "$work/err")" = "vorn: 
 else
     fail "an endless word: status $status, $(wc -c < "$work/out") output bytes, errors $(head -c 200 "$work/err")"
 fi
+
+[ -n "$check" ] || { finish; exit; }
 
 # vorn-check holds the program and its analysis in parts: 20 MB of prints, of prints without
 # semicolons (one statement), of prints with CRLF line ends (one run of no effect, and a fix with
