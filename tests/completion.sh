@@ -26,8 +26,8 @@ complete_line() {
             if [[ $word == --*=* ]]; then words+=("${word%%=*}" "=" ); [ -n "${word#*=}" ] && words+=("${word#*=}")
             else words+=("$word"); fi
         done
+        # (after a closing =, the = itself is the word being completed, as bash has it)
         COMP_WORDS=("${words[@]}") COMP_CWORD=$((${#words[@]} - 1)) COMP_LINE=$line COMP_POINT=${#line}
-        [[ $line == *= ]] && COMP_WORDS+=("") && COMP_CWORD=$((COMP_CWORD + 1)) && COMP_WORDS[COMP_CWORD-1]="="
         cd "$3"
         $(complete -p "${COMP_WORDS[0]}" | sed -E "s/.*-F ([^ ]+).*/\1/")
         printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$completions" "$1" "$work/programs"
@@ -47,6 +47,8 @@ vorn --d|--debug
 vorn -|- -- --debug --help --version -e -i 
 vorn-check --f|--fix --format= 
 vorn-check --format=|gcc json sarif text 
+vorn-check --color=|always auto never 
+vorn-check --explain=|$codes
 vorn-check --format=s|sarif 
 vorn-check --format s|sarif 
 vorn-check --color=a|always auto 
@@ -57,10 +59,16 @@ vorn-check |one.vorn sub two.vorn
 vorn |one.vorn sub two.vorn 
 CASES
 
-# A completion typed at a prompt: TYPED, then Tab, and the line the shell shows after it.
+# A completion typed at a prompt: TYPED, then Tab TABS times; prints the screen, its runs of
+# blanks squeezed, once each WANTED is on it, or after 6 s.
 socket=$work/tmux.sock
-typed() {
-    local shell=$1 setup=$2 typed=$3 wanted=$4
+bash_shell="bash --norc --noprofile"
+bash_setup="PS1='$ '; source /usr/share/bash-completion/bash_completion"
+zsh_shell="zsh -f"
+zsh_setup="PS1='%% '; fpath=($work/prefix/share/zsh/site-functions \$fpath); autoload -Uz compinit; compinit -u -d $work/zcompdump"
+screen_after() {
+    local shell=$1 setup=$2 typed=$3 tabs=$4
+    shift 4
     tmux -S "$socket" new-session -d -s typed -x 200 -y 20 -c "$work/programs" \
         "env -i HOME=$work TERM=xterm PATH=$work/prefix/bin:/usr/bin:/bin XDG_DATA_DIRS=$work/prefix/share:/usr/share $shell"
     sleep 0.5
@@ -68,22 +76,47 @@ typed() {
     sleep 0.5
     tmux -S "$socket" send-keys -t typed "clear" Enter
     sleep 0.3
-    tmux -S "$socket" send-keys -t typed "$typed" Tab
-    local shown=""
+    tmux -S "$socket" send-keys -t typed "$typed"
+    for _ in $(seq "$tabs"); do sleep 0.2; tmux -S "$socket" send-keys -t typed Tab; done
+    local shown="" wanted all
     for _ in $(seq 30); do
         sleep 0.2
-        shown=$(tmux -S "$socket" capture-pane -p -t typed | grep -F -- "$wanted")
-        [ -n "$shown" ] && break
+        shown=$(tmux -S "$socket" capture-pane -p -t typed | tr -s ' ')
+        all=yes
+        for wanted in "$@"; do grep -qF -- "$wanted" <<< "$shown" || all=no; done
+        [ $all = yes ] && break
     done
     tmux -S "$socket" kill-session -t typed 2> /dev/null
-    [ -n "$shown" ] && pass || fail "$shell: '$typed' and Tab did not give '$wanted'"
+    printf '%s\n' "$shown"
 }
-typed "bash --norc --noprofile" "PS1='$ '; source /usr/share/bash-completion/bash_completion" \
-    "vorn-check --disable=missing-value,unre" "vorn-check --disable=missing-value,unreachable"
-typed "bash --norc --noprofile" "PS1='$ '; source /usr/share/bash-completion/bash_completion" "vorn o" "vorn one.vorn"
-typed "zsh -f" "PS1='%% '; fpath=($work/prefix/share/zsh/vendor-completions \$fpath); autoload -Uz compinit; compinit -u -d $work/zcompdump" \
-    "vorn-check --format=sa" "vorn-check --format=sarif"
-typed "zsh -f" "PS1='%% '; fpath=($work/prefix/share/zsh/vendor-completions \$fpath); autoload -Uz compinit; compinit -u -d $work/zcompdump" \
-    "vorn-check --explain=joi" "vorn-check --explain=joined-words"
+
+# typed SHELL TYPED WANTED: Tab after TYPED shows WANTED (SHELL: bash or zsh).
+typed() {
+    local command=${1}_shell setup=${1}_setup
+    screen_after "${!command}" "${!setup}" "$2" 1 "$3" | grep -qF -- "$3" && pass \
+        || fail "$1: '$2' and Tab did not give '$3'"
+}
+typed bash "vorn-check --disable=missing-value,unre" "vorn-check --disable=missing-value,unreachable"
+typed bash "vorn o" "vorn one.vorn"
+typed zsh "vorn-check --format=sa" "vorn-check --format=sarif"
+typed zsh "vorn-check --explain=joi" "vorn-check --explain=joined-words"
+
+# An option's = and nothing after it: Tab (twice in bash, where the first finds no common start)
+# lists the values, and the line the shell shows after them is as typed, its = once.
+# shell | Tabs | typed | the whole line after them | in the list
+while IFS='|' read -r shell tabs line after listed; do
+    command=${shell}_shell setup=${shell}_setup
+    shown=$(screen_after "${!command}" "${!setup}" "$line" "$tabs" "$listed" "$after")
+    grep -qxF -- "$after" <<< "$shown" && grep -qF -- "$listed" <<< "$shown" && pass \
+        || fail "$shell: '$line' and $tabs Tab: wanted '$after' and '$listed', got: $(grep -v '^$' <<< "$shown" | head -3)"
+done <<'CASES'
+bash|2|vorn-check --format=|$ vorn-check --format=|gcc json sarif text
+bash|2|vorn-check --color=|$ vorn-check --color=|always auto never
+bash|2|vorn-check --disable=|$ vorn-check --disable=|byte-order-mark
+bash|2|vorn-check --explain=|$ vorn-check --explain=|byte-order-mark
+zsh|1|vorn-check --format=|% vorn-check --format=|gcc json sarif text
+zsh|1|vorn-check --color=|% vorn-check --color=|always auto never
+zsh|1|vorn-check --disable=|% vorn-check --disable=|byte-order-mark -- warning
+CASES
 tmux -S "$socket" kill-server 2> /dev/null
 finish

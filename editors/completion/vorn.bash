@@ -10,12 +10,13 @@ _vorn_word() {
     printf '%s' "${line##*[[:space:]]}"
 }
 
-# Sets COMPREPLY to the candidates, less the part of the word that bash does not replace.
+# Sets COMPREPLY to the candidates, less the part of the word that bash does not replace: all
+# up to its last word-break character, such as the = of --format= (itself a word of
+# COMP_WORDS then, with nothing after it).
 _vorn_reply() {
-    local word=$1 cur=${COMP_WORDS[COMP_CWORD]}
+    local word=$1 kept=$1 breaks=${COMP_WORDBREAKS-$' \t\n"\'><=;|&(:'}
     shift
-    [[ $word == *"$cur" ]] || cur=$word
-    local kept=${word%"$cur"}
+    while [[ -n $kept && $breaks != *"${kept: -1}"* ]]; do kept=${kept%?}; done
     COMPREPLY=()
     local candidate
     for candidate in "$@"; do COMPREPLY+=("${candidate#"$kept"}"); done
