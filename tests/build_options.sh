@@ -51,6 +51,8 @@ for option in VORN_TESTS=OFF VORN_TOOLS=OFF VORN_LINE_EDITING=OFF VORN_STATIC=OF
         continue
     fi
     pass
+    # What a case checks is linked anew, so that none is left from the case before.
+    rm -f "$build/vorn" "$build/vorn-check" "$build/vorn-ls" "$build/tests/unit_tests" "$build/tests/vorn_dynamic"
     if ! cmake --build "$build" -j "$jobs" > "$work/build.log" 2>&1; then
         fail "$option: build: $(grep -B2 -A6 'error' "$work/build.log" | head -20)"
         continue
