@@ -172,7 +172,7 @@ diagnostic_cases = [
      and d[-1]["range"] == {"start": {"line": 0, "character": 12006}, "end": {"line": 0, "character": 12011}}),
     ("each links to its code's place in the docs", "print 5abc; x; print print;" * 600,
      lambda d: {x["code"] for x in d} == {"partial-number", "no-effect", "missing-value", "too-many"}
-     and all(x["codeDescription"]["href"].endswith("/docs/tools.md#" + x["code"]) for x in d)),
+     and all(x["codeDescription"]["href"].endswith("/docs/tools.html#" + x["code"]) for x in d)),
 ]
 for name, text, wanted in diagnostic_cases:
     session, found, _ = opened(text)

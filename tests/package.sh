@@ -21,12 +21,14 @@ cmake --install "$build" --prefix "$work/prefix" > /dev/null
 for file in bin/vorn bin/vorn-check bin/vorn-ls share/man/man1/vorn.1.gz share/man/man1/vorn-check.1.gz \
             share/man/man1/vorn-ls.1.gz share/doc/vorn/README.md share/doc/vorn/LICENSE share/doc/vorn/copyright \
             share/doc/vorn/changelog.gz share/doc/vorn/docs/language.md share/doc/vorn/docs/tools.md \
+            share/doc/vorn/docs/playground.md share/doc/vorn/README.html share/doc/vorn/docs/language.html \
+            share/doc/vorn/docs/tools.html share/doc/vorn/docs/playground.html \
             share/doc/vorn/examples/hello.vorn share/vim/vimfiles/syntax/vorn.vim share/vim/vimfiles/ftdetect/vorn.vim \
             share/vim/vimfiles/compiler/vorn.vim share/nvim/site/lua/vorn.lua share/nvim/site/syntax/vorn.vim \
             share/nvim/site/ftdetect/vorn.vim etc/emacs/site-start.d/50vorn-mode.el \
             share/vim/vimfiles/ale_linters/vorn/vorn_ls.vim share/vim/vimfiles/ale_linters/vorn/vorn_check.vim \
             share/emacs/site-lisp/vorn-mode.el share/bash-completion/completions/vorn \
-            share/bash-completion/completions/vorn-check share/zsh/vendor-completions/_vorn; do
+            share/bash-completion/completions/vorn-check share/zsh/site-functions/_vorn; do
     [ -e "$work/prefix/$file" ] && pass || fail "cmake --install did not put $file"
 done
 # The benchmark pages stay in the source tree.
@@ -36,6 +38,22 @@ done
 # Every link of the installed README that points into the docs it ships finds its file.
 for link in $(grep -o '](docs/[^)]*)' "$work/prefix/share/doc/vorn/README.md" | sed 's/^](//; s/)$//' | grep -v 'performance.md'); do
     [ -e "$work/prefix/share/doc/vorn/${link%%#*}" ] && pass || fail "the installed README links to $link, which is missing"
+done
+# has_id PAGE ID: the HTML page holds an element with that id (a heading's or an anchor's).
+has_id() { grep -qF " id=\"$2\"" "$1"; }
+# Every link of the installed HTML pages to a page they ship lands on it, and on its id; none
+# is left pointing at a guide's Markdown.
+doc=$work/prefix/share/doc/vorn
+for html in "$doc/README.html" "$doc"/docs/*.html; do
+    for link in $(grep -o 'href="[^":]*"' "$html" | sed 's/^href="//; s/"$//' | grep -v 'performance.html'); do
+        page=${link%%#*} anchor=${link#*#}
+        [ "$page" != "$link" ] || anchor=""
+        target=$html
+        [ -z "$page" ] || target=$(dirname "$html")/$page
+        case $page in "" | *.html) ;; *) fail "${html#"$doc/"} links to $link, not to a page"; continue ;; esac
+        [ -f "$target" ] && { [ -z "$anchor" ] || has_id "$target" "$anchor"; } &&
+            pass || fail "${html#"$doc/"} links to $link, which lands nowhere"
+    done
 done
 
 # editor NAME SCRIPT NEEDS...: runs an editor's test over the unpacked package, its counts added
@@ -81,17 +99,17 @@ if [ -n "$deb" ] && [ -f "$deb" ] && flock "$packaging/.build-deb.lock" cp "$deb
     [ "$output" = "$work/partial.vorn:1:7: warning: prints 5: only \`5\` of \`5abc\` is read as a number [partial-number]" ] &&
         pass || fail "the unpacked vorn-check printed: $output"
     [ -x "$work/unpacked/usr/bin/vorn-ls" ] && pass || fail "the package holds no vorn-ls"
-    # The links of its SARIF rules (as of the server's diagnostics) land on the docs it installs,
-    # each at its code's anchor.
+    # The links of its SARIF rules (as of the server's diagnostics) land on the HTML docs it
+    # installs, each at its code's anchor.
     "$work/unpacked/usr/bin/vorn-check" --format=sarif "$work/partial.vorn" > "$work/partial.sarif"
     links=$(grep -o '"\(helpUri\|informationUri\)": "[^"]*"' "$work/partial.sarif" | sed 's/^[^:]*: "//; s/"$//')
     lost=""
     for link in $links; do
         page=${link%%#*} anchor=${link#*#}
         [ "$page" != "$link" ] || anchor=""
-        case $page in file:///usr/share/doc/vorn/*) ;; *) lost+=" $link"; continue ;; esac
+        case $page in file:///usr/share/doc/vorn/*.html) ;; *) lost+=" $link"; continue ;; esac
         [ -f "$work/unpacked${page#file://}" ] || { lost+=" $link"; continue; }
-        [ -z "$anchor" ] || grep -q "<a id=\"$anchor\"></a>" "$work/unpacked${page#file://}" || lost+=" $link"
+        [ -z "$anchor" ] || has_id "$work/unpacked${page#file://}" "$anchor" || lost+=" $link"
     done
     [ "$(wc -w <<< "$links")" -gt 10 ] && [ -z "$lost" ] && pass || fail "links of the package's SARIF that land nowhere:${lost:- none found}"
     # Each editor as a user meets it with the package installed and only what the docs say.
