@@ -9,6 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$(dirname "$0")/checks.sh"
 declare -A skipped=(
     [tests/cases/cli/directory]="reading a directory fails with another error under WASI than on Linux"
+    [tests/cases/cli/unreadable_name_escaped]="node hands a program arguments as text: a byte that is no UTF-8 in a name arrives as U+FFFD"
 )
 while read -r output; do
     case_path=${output%.out}
