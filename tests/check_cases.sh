@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Golden cases of vorn-check: each line of tests/check/cases.txt runs the checker and compares
 # its standard output with tests/check/NAME.out and its status with the one the line gives;
-# where NAME.err exists, its standard error too. A case whose output goes elsewhere
-# ({stdout:/dev/full}, {stdout:closed}) has only NAME.err.
+# where NAME.err exists, its standard error too, with this folder's path written {here}. A case
+# whose output goes elsewhere ({stdout:/dev/full}, {stdout:closed}) has only NAME.err. A word
+# {escaped:TEXT} is TEXT with its backslash escapes (\e, \xHH) made bytes.
 #
 #   check_cases.sh VORN_CHECK [--update]
 checker=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -17,6 +18,7 @@ while IFS='|' read -r name want_status arguments; do
         case $word in
             '{stdin:'*) stdin=${word#\{stdin:}; stdin=${stdin%\}} ;;
             '{stdout:'*) stdout=${word#\{stdout:}; stdout=${stdout%\}} ;;
+            '{escaped:'*) word=${word#\{escaped:}; args+=("$(printf '%b' "${word%\}}")") ;;
             *) args+=("$word") ;;
         esac
     done
@@ -27,6 +29,9 @@ while IFS='|' read -r name want_status arguments; do
         "$checker" "${args[@]}" < "$stdin" > "$stdout" 2> "$work/err"
     fi
     status=$?
+    errors=$(cat "$work/err"; printf x)
+    errors=${errors%x}
+    printf '%s' "${errors//"$PWD"/"{here}"}" > "$work/err"
     compared=()
     [ "$stdout" = "$work/out" ] && compared+=(out)
     [ "$stdout" = "$work/out" ] && [ ! -e "$name.err" ] || compared+=(err)

@@ -566,6 +566,7 @@ framing = [
     ("two Content-Length headers that agree", b"Content-Length: %d\r\nContent-Length: %d\r\n\r\n" % (len(body), len(body)) + body,
      None),
     ("a length with letters", b"Content-Length: 2x\r\n\r\n{}", "a Content-Length that is no size"),
+    ("a length with a control byte", b"Content-Length: 2\x1b[2J\r\n\r\n{}", "a Content-Length that is no size: 2\\e[2J\n"),
     ("a length past every size", b"Content-Length: 99999999999999999999999\r\n\r\n{}", "a Content-Length that is no size"),
     ("a header without a name", b":2\r\n\r\n{}", "without Content-Length"),
     ("a long header line without a colon", b"x" * 5000 + b"\r\n\r\n{}", "without a colon"),

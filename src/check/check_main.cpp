@@ -347,7 +347,8 @@ private:
         if (!found) return true;
         if (!found->problem.empty()) {
             if (badSettings_.insert(found->file).second) {
-                fail("vorn-check: " + vorn::shownText(found->file.string()) + ":" + found->problem);
+                // The problem quotes the file's own words, which may hold control bytes.
+                fail("vorn-check: " + vorn::shownText(found->file.string()) + ":" + vorn::shownText(found->problem));
             }
             status_ = 2;
             return false;

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (status == vorn::MessageReader::Status::brokenHeader) {
-            complain("broken message header: " + problem);
+            complain("broken message header: " + vorn::shownText(problem));  // it may quote the header
             return 1;
         }
         for (const vorn::Outgoing& message : server.handle(body)) {
