@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every option of the build configures, builds and passes its tests with the others at their
-# defaults: one build folder, configured again for each case, so that only what an option
-# changes is built again. The tests of what an option leaves out are left out by the build
-# itself; each case also checks that the option did what it says. The memory checks under
+# defaults: one build folder, made anew, then configured again for each case, so that only what
+# an option changes is built again. The tests of what an option leaves out are left out by the
+# build itself; each case also checks that the option did what it says. The memory checks under
 # valgrind run the same program cases as the release build's and are left to it.
 #
 #   build_options.sh SOURCE_DIR BUILD_DIR
@@ -10,6 +10,8 @@ source_dir=$(cd "$1" && pwd)
 build=$2
 source "$(dirname "$0")/checks.sh"
 jobs=$(nproc)
+# Made anew: a folder configured before keeps files that an option turned off no longer writes.
+rm -rf "$build"
 
 # configure OPTION=VALUE: configures the build folder with that option, the rest at defaults.
 configure() {
