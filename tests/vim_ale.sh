@@ -5,10 +5,11 @@
 # fallback where vorn-ls is not on PATH.
 #
 #   vim_ale.sh ROOT    (the package's files under ROOT: ROOT/usr/bin, ROOT/usr/share/vim/...)
-root=$(cd "$1" && pwd)
+root=$(cd "$1" && pwd) || { echo "FAIL no package unpacked in $1"; echo "0 passed, 1 failed"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/checks.sh"
 socket=$work/tmux.sock
+system=$(system_commands)
 printf 'print 0x1f;\nprint 5abc;\nexit 2.5;\nx;\n' > "$work/demo.vorn"
 mkdir -p "$work/checker-only"
 ln -s "$root/usr/bin/vorn-check" "$work/checker-only/vorn-check"
@@ -30,23 +31,26 @@ function! Report(timer) abort
 endfunction
 call timer_start(500, 'Report', {'repeat': -1})
 VIM
-    # Debian's Vim reads /usr/share/vim/vimfiles; here the package's copy of it stands first.
+    # Debian's Vim reads /usr/share/vim/vimfiles; here the package's copy of it stands in its
+    # place, so that vorn's files installed on the machine are not read (ALE is still found
+    # there, through 'packpath').
     tmux -S "$socket" new-session -d -s "$name" -x 120 -y 40 \
-        "HOME=$work PATH=$path vim -N -u $work/vimrc -i NONE --cmd 'set rtp^=$root/usr/share/vim/vimfiles' \
+        "HOME=$work PATH=$path vim -N -u $work/vimrc -i NONE \
+         --cmd 'set rtp-=/usr/share/vim/vimfiles rtp-=/usr/share/vim/vimfiles/after rtp^=$root/usr/share/vim/vimfiles' \
          -c 'source $work/report.vim' $work/demo.vorn"
     for _ in $(seq 150); do [ -s "$work/$name.out" ] && break; sleep 0.1; done
     tmux -S "$socket" kill-session -t "$name" 2> /dev/null
 }
 got() { sort "$work/$1.out" 2> /dev/null | tr '\n' '|'; }
 
-run default "$root/usr/bin:/usr/bin:/bin"
+run default "$root/usr/bin:$system"
 # (ALE shows every finding of a server that is no error as a warning, notes too.)
 [ "$(got default)" = "2:7 W vorn_ls partial-number|3:6 E vorn_ls unsupported-value|4:1 W vorn_ls no-effect|" ] && pass \
     || fail "by default: not the server's findings, each once: $(got default)"
-run chosen "$root/usr/bin:/usr/bin:/bin" "let g:ale_linters = {'vorn': ['vorn_check']}"
+run chosen "$root/usr/bin:$system" "let g:ale_linters = {'vorn': ['vorn_check']}"
 [ "$(got chosen)" = "2:7 W vorn_check partial-number|3:6 E vorn_check unsupported-value|4:1 I vorn_check no-effect|" ] && pass \
     || fail "vorn_check chosen: $(got chosen)"
-run fallback "$work/checker-only:/usr/bin:/bin"
+run fallback "$work/checker-only:$system"
 [ "$(got fallback)" = "2:7 W vorn_check partial-number|3:6 E vorn_check unsupported-value|4:1 I vorn_check no-effect|" ] && pass \
     || fail "vorn_check without vorn-ls: $(got fallback)"
 

@@ -9,7 +9,10 @@ editors=$(cd "$(dirname "$0")/../editors/vim" && pwd)
 mkdir -p "$work/bin"
 ln -s "$(cd "$(dirname "$checker")" && pwd)/$(basename "$checker")" "$work/bin/vorn-check"
 printf 'print 5abc;\nexit 2.5;\n' > "$work/demo.vorn"
-PATH=$work/bin:$PATH vim -Nu NONE -i NONE -es --cmd "set rtp^=$editors" -c 'compiler vorn' -c 'silent make' \
+# The tree's files in place of /usr/share/vim/vimfiles, which holds vorn's where its package is
+# installed; vorn-check only from this build.
+PATH=$work/bin:$(system_commands) vim -Nu NONE -i NONE -es \
+    --cmd "set rtp-=/usr/share/vim/vimfiles rtp-=/usr/share/vim/vimfiles/after rtp^=$editors" -c 'compiler vorn' -c 'silent make' \
     -c 'redir! > '"$work"'/quickfix' -c 'for e in getqflist() | echo e.lnum . ":" . e.col . ":" . e.type . ":" . e.text | endfor' \
     -c 'redir END' -c 'qa!' "$work/demo.vorn" > /dev/null 2>&1
 grep -q '^1:7:w:prints 5: only `5` of `5abc` is read as a number \[partial-number\]$' "$work/quickfix" && pass ||
