@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -50,8 +51,24 @@ Result capture(Run&& run) {
     return result;
 }
 
+// The program file, in a folder of this process's own under TMPDIR (or /tmp), so that runs at
+// once share no name; the folder goes when the fuzzer exits.
 const std::string& programPath() {
-    static const std::string path = "/tmp/vorn-fuzz-" + std::to_string(::getpid()) + ".vorn";
+    static const std::string path = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string folder = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vorn-fuzz-XXXXXX";
+        if (::mkdtemp(folder.data()) == nullptr) {
+            std::perror("fuzz_whole_run: mkdtemp");
+            std::abort();
+        }
+        return folder + "/program.vorn";
+    }();
+    static const struct Removal {
+        ~Removal() {
+            ::unlink(path.c_str());
+            ::rmdir(path.substr(0, path.rfind('/')).c_str());
+        }
+    } removal;
     return path;
 }
 
@@ -61,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorn::setConsoleHooks({keepOutput, throwEnded});
     const std::string raw(reinterpret_cast<const char*>(data), size);
     FILE* file = std::fopen(programPath().c_str(), "wb");
-    if (file == nullptr) return 0;
+    if (file == nullptr) {
+        std::perror("fuzz_whole_run: the program file");
+        std::abort();
+    }
     std::fwrite(raw.data(), 1, raw.size(), file);
     std::fclose(file);
 
