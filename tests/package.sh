@@ -89,7 +89,8 @@ if [ -n "$deb" ] && [ -f "$deb" ] && flock "$packaging/.build-deb.lock" cp "$deb
     [ "$(dpkg-deb -f "$deb" Section)" = interpreters ] && pass || fail "section is not interpreters"
     [ -z "$(dpkg-deb -f "$deb" Homepage)" ] && pass || fail "a Homepage field without a configured address"
     dpkg-deb -f "$deb" Depends | grep -q 'libc6' && pass || fail "no library dependencies: $(dpkg-deb -f "$deb" Depends)"
-    lintian --allow-root --fail-on error,warning "$deb" > "$work/lintian.txt" 2>&1 &&
+    # (its scratch files, some of which it leaves, in this run's folder)
+    TMPDIR=$work lintian --allow-root --fail-on error,warning "$deb" > "$work/lintian.txt" 2>&1 &&
         pass || fail "lintian: $(grep -E '^[EW]:' "$work/lintian.txt" | head -10)"
     dpkg-deb -x "$deb" "$work/unpacked"
     output=$("$work/unpacked/usr/bin/vorn" "$work/unpacked/usr/share/doc/vorn/examples/hello.vorn")
