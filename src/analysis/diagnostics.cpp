@@ -224,7 +224,13 @@ void describeCharacter(const Analysis& analysis, const AnalysedWord& word, std::
         }
         case LookalikeKind::invisible:
             diagnostic.message = messageOf(name, " shows as nothing, and is a byte of the word ", Quoted{bytes});
-            diagnostic.fixes.push_back({"Remove the invisible character", {{range, ""}}, true});
+            if (shieldedAt(text, word.range, {range.begin}).front()) {
+                // Removed, it would leave the backslash to shield the byte after it: offered only.
+                diagnostic.message += ": the backslash before it shields its first byte";
+                diagnostic.fixes.push_back(removal("Remove the invisible character", range));
+            } else {
+                diagnostic.fixes.push_back({"Remove the invisible character", {{range, ""}}, true});
+            }
             break;
         case LookalikeKind::direction:
             diagnostic.message = messageOf(name, " turns the order in which the line is shown: the run reads ", Quoted{bytes},

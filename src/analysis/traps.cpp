@@ -96,7 +96,9 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
             const DecodedChar decoded = decodeUtf8(text.substr(0, range.end), at);
             const Lookalike* lookalike = decoded.valid ? lookalikeOf(decoded.code) : nullptr;
             if (lookalike != nullptr) {
-                const bool outside = !wasInString && !shielded;
+                // A backslash shields a lookalike as it would the ASCII character, but what
+                // shows as nothing stays unseen after one too.
+                const bool outside = !wasInString && (!shielded || lookalike->kind == LookalikeKind::invisible);
                 if (lookalike->kind == LookalikeKind::quote) traps.lastLookalikeQuote = at;
                 if (lookalike->kind == LookalikeKind::letter) {
                     lookalikeLetters = true;
