@@ -12,6 +12,9 @@ variation selectors aside), and a direction control (Bidi_Control)."""
 import os
 import sys
 
+# The name a code point that is not yet assigned goes by.
+UNASSIGNED = "(unassigned)"
+
 folder = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode"
 output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "unicode_tables.inc")
 
@@ -73,9 +76,10 @@ for code, (name, letter) in LETTERS.items():
     table[code] = ("letter", letter)
 variation = set(range(0xFE00, 0xFE10)) | set(range(0xE0100, 0xE01F0))
 bidi = ranges("PropList.txt", "Bidi_Control")
+# Unassigned ones too: they show as nothing until a later Unicode gives them a use.
 for code in ranges("DerivedCoreProperties.txt", "Default_Ignorable_Code_Point") - variation - bidi:
-    if code in names:
-        table[code] = ("invisible", "")
+    table[code] = ("invisible", "")
+    names.setdefault(code, UNASSIGNED)
 for code in bidi:
     table[code] = ("direction", "")
 

@@ -621,6 +621,7 @@ TEST(ShownText, MakesEveryControlVisible) {
         {"a direction override", "abc\xe2\x80\xae" "def", "abc<U+202E>def"},
         {"a byte-order mark and a zero-width space", "\xef\xbb\xbfx\xe2\x80\x8b", "<U+FEFF>x<U+200B>"},
         {"bytes that are no UTF-8", "\xff\xed\xa0\x80", "\\xFF\\xED\\xA0\\x80"},
+        {"default-ignorables not yet assigned", "a\xe2\x81\xa5" "b\xef\xbf\xb0" "c\xf3\xa0\x80\x82", "a<U+2065>b<U+FFF0>c<U+E0002>"},
         {"text that shows as itself", "caf\xc3\xa9 \xe6\xbc\xa2 \xf0\x9f\x98\x80 \\t", "caf\xc3\xa9 \xe6\xbc\xa2 \xf0\x9f\x98\x80 \\t"},
     };
     for (const Row& row : rows) {

@@ -42,6 +42,10 @@ const std::vector<Row> rows = {
     {"an invisible character shielding a semicolon", "x\\" + zeroWidthSpace + ";", "", {"invisible"}, "x\\;", false, ""},
     {"a lookalike space after a backslash, shielded as a space would be", "print \\" + noBreakSpace + "5;",
      "\\" + noBreakSpace + "5|", {}, "", false, ""},
+    // Default-ignorable code points not yet assigned show as nothing all the same.
+    {"an unassigned one among the invisible operators", "print\xe2\x81\xa5 5;", "", {"invisible"}, "print 5;", true, "5|"},
+    {"an unassigned one among the specials", "print\xef\xbf\xb8 5;", "", {"invisible"}, "print 5;", true, "5|"},
+    {"an unassigned tag", "print\xf3\xa0\x80\x82 5;", "", {"invisible"}, "print 5;", true, "5|"},
 };
 
 TEST(Characters, EachFindingItsFixAndTheRunAfter) {
