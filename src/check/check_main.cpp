@@ -362,6 +362,7 @@ private:
         const std::string shown = path == "-" ? "<stdin>" : path;
         const std::string named = vorn::shownText(shown);  // as a terminal may show it
         if (!takeSettings(path)) return;
+        tellLeftBackups(path, named);
         if (options_.fix) {
             fixFile(path, shown, named);
             return;
@@ -382,6 +383,17 @@ private:
             return;
         }
         report(shown, text);
+    }
+
+    // The backups that fixes cut short left beside the file, a line each, as an editor tells of
+    // its swap files. They change no status: what the file's check finds is what it tells, and
+    // a backup is the user's to recover or remove.
+    void tellLeftBackups(const std::string& path, const std::string& named) const {
+        const auto fix = [this](std::string_view text) { return fixedText(text); };
+        for (const vorn::check::LeftBackup& backup : vorn::check::backupsLeftBeside(path, fix)) {
+            std::cerr << "vorn-check: " << named << ": a backup from an interrupted fix is there, "
+                      << vorn::shownText(vorn::check::describe(backup)) << "\n";
+        }
     }
 
     // --fix: the file is opened for it (or refused) before it is read, fixed in place, and

@@ -1,15 +1,22 @@
-// Fixing a file in place, with a backup beside it while the new text is written.
+// Fixing a file in place, with a backup beside it while the new text is written; finding the
+// backups that fixes cut short left.
 #include "check/rewrite.h"
 
 #include "platform/write_all.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -56,7 +63,8 @@ std::variant<std::string, std::string> targetOf(const std::string& path) {
             return std::variant<std::string, std::string>(std::in_place_index<1>, reasonOf(length < 0 ? errno : ENAMETOOLONG));
         }
         const std::string points(link.data(), static_cast<std::size_t>(length));
-        target = points.starts_with('/') ? points : folderOf(target) + "/" + points;
+        // A relative link in the working folder names what it names from there.
+        target = points.starts_with('/') || target.find('/') == std::string::npos ? points : folderOf(target) + "/" + points;
     }
     return std::variant<std::string, std::string>(std::in_place_index<1>, reasonOf(ELOOP));
 }
@@ -85,12 +93,87 @@ private:
     sigset_t before_{};
 };
 
-// A file beside the one fixed that holds its old text, on the disk, until it is removed.
+// A backup's name: "." and the file's name, then ".vorn-check-" and six random letters or
+// digits; while it is written, ".part" after that. A backup is renamed from its .part name once
+// it is written whole and on the disk, before a byte of its file changes: the rename is what
+// marks it whole, so that a kill or a crash during its own write leaves a .part behind, one
+// during the file's write a backup without it.
+constexpr std::string_view backupMark = ".vorn-check-";
+constexpr std::string_view partEnd = ".part";
+constexpr std::size_t randomLength = 6;
+
+std::string baseOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The part of a file's name that its backups' names hold: the whole name, or as much of it as
+// lets the longest backup name fit in NAME_MAX, cut before a UTF-8 character. The backups of
+// two long names alike in their first 231 bytes are told for both.
+std::string stemOf(const std::string& name) {
+    constexpr std::size_t room = NAME_MAX - 1 - backupMark.size() - randomLength - partEnd.size();
+    if (name.size() <= room) return name;
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut);
+}
+
+// The path in the folder of `target` that a name in that folder has.
+std::string besideOf(const std::string& target, const std::string& name) {
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? name : target.substr(0, slash + 1) + name;
+}
+
+// Whether `name` is a backup's, of a file whose name has this stem; and if so, whether whole.
+std::optional<bool> backupWholeness(std::string_view name, const std::string& stem) {
+    std::string start(1, '.');
+    start.append(stem).append(backupMark);
+    if (!name.starts_with(start)) return std::nullopt;
+    name.remove_prefix(start.size());
+    if (name.size() < randomLength) return std::nullopt;
+    for (const char c : name.substr(0, randomLength)) {
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
+    }
+    name.remove_prefix(randomLength);
+    if (name.empty()) return true;
+    if (name == partEnd) return false;
+    return std::nullopt;
+}
+
+// The name a backup of `target` has while it is written, its random letters still XXXXXX.
+std::string partNameFor(const std::string& target) {
+    std::string name(1, '.');
+    name.append(stemOf(baseOf(target))).append(backupMark).append(randomLength, 'X').append(partEnd);
+    return name;
+}
+
+// Renames `from` to `to` unless `to` is there; gives 0 or the errno. A file system that cannot
+// refuse to replace in the rename itself is asked first: in a folder that others write the
+// names are random, and a rename replaces no link's target.
+int renameUnlessThere(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    struct stat there {};
+    if (::lstat(to.c_str(), &there) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Flushes a folder's names to the disk; where a file system cannot, its names go as it can.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A file beside the one fixed that holds its old text, on the disk, until it is removed. It
+// is locked while it lives, so that a check at the same time knows it for a live fix's.
 class Backup {
 public:
-    explicit Backup(const std::string& folder) : name_(folder + "/.vorn-check-XXXXXX") {
-        fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+    explicit Backup(const std::string& target) : name_(besideOf(target, partNameFor(target))) {
+        fd_ = ::mkostemps(name_.data(), static_cast<int>(partEnd.size()), O_CLOEXEC);
         if (fd_ < 0) error_ = errno;
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);  // no lock (a file system without them) only makes it told
     }
     ~Backup() {
         if (fd_ >= 0) ::close(fd_);
@@ -99,22 +182,101 @@ public:
     Backup(const Backup&) = delete;
     Backup& operator=(const Backup&) = delete;
 
-    // Writes `bytes` and waits for the disk; gives 0 or the errno.
+    // Writes `bytes`, waits for the disk, and marks the backup whole; gives 0 or the errno.
     int hold(std::string_view bytes) {
         if (error_ == 0) error_ = replaceContent(fd_, bytes);
+        if (error_ == 0) error_ = markWhole();
         return error_;
     }
     void keep() { kept_ = true; }
     const std::string& name() const { return name_; }
 
 private:
+    int markWhole() {
+        const std::string whole = name_.substr(0, name_.size() - partEnd.size());
+        if (const int error = renameUnlessThere(name_, whole); error != 0) return error;
+        name_ = whole;
+        syncFolder(folderOf(name_));
+        return 0;
+    }
+
     std::string name_;
     int fd_ = -1;
     int error_ = 0;
     bool kept_ = false;
 };
 
+// The bytes of the regular file at `path`, or the errno of why not; with `locked`, ENOLCK
+// where a live fix locks it.
+std::variant<FileBytes, int> bytesAt(const std::string& path, bool locked) {
+    using Result = std::variant<FileBytes, int>;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Result(std::in_place_index<1>, errno);
+    struct stat info {};
+    FileBytes bytes;
+    int error = ::fstat(fd, &info) != 0 ? errno : !S_ISREG(info.st_mode) ? EINVAL : 0;
+    if (error == 0 && locked && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) error = ENOLCK;
+    if (error == 0) error = bytes.readAll(fd);
+    ::close(fd);
+    if (error != 0) return Result(std::in_place_index<1>, error);
+    return Result(std::in_place_index<0>, std::move(bytes));
+}
+
+// What a file holds next to the bytes of a backup left beside it.
+LeftBackup::FileHolds fileHolds(std::string_view file, std::string_view backup, bool whole,
+                                const std::function<std::string(std::string_view)>& fixed) {
+    if (whole ? file == backup : file.starts_with(backup)) return LeftBackup::FileHolds::backedUpText;
+    if (whole && file == fixed(backup)) return LeftBackup::FileHolds::fixedText;
+    return LeftBackup::FileHolds::otherText;
+}
+
 }  // namespace
+
+std::vector<LeftBackup> backupsLeftBeside(const std::string& path, const std::function<std::string(std::string_view)>& fixed) {
+    std::vector<LeftBackup> found;
+    std::variant<std::string, std::string> named = targetOf(path);
+    if (path == "-" || named.index() == 1) return found;
+    const std::string target = std::move(std::get<0>(named));
+    const std::string stem = stemOf(baseOf(target));
+    DIR* folder = ::opendir(folderOf(target).c_str());
+    if (folder == nullptr) return found;
+    std::vector<std::pair<std::string, bool>> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (const std::optional<bool> whole = backupWholeness(entry->d_name, stem)) names.emplace_back(entry->d_name, *whole);
+    }
+    ::closedir(folder);
+    if (names.empty()) return found;
+    std::sort(names.begin(), names.end());
+    const std::variant<FileBytes, int> file = bytesAt(target, false);
+    for (const auto& [name, whole] : names) {
+        LeftBackup backup{besideOf(target, name), whole, LeftBackup::FileHolds::otherText, {}};
+        const std::variant<FileBytes, int> held = bytesAt(backup.path, true);
+        if (held.index() == 1 && std::get<1>(held) == ENOLCK) continue;  // a fix at work
+        if (held.index() == 1) {
+            backup.unread = reasonOf(std::get<1>(held));
+        } else if (file.index() == 0) {
+            backup.file = fileHolds(std::get<0>(file).view(), std::get<0>(held).view(), whole, fixed);
+        }
+        found.push_back(std::move(backup));
+    }
+    return found;
+}
+
+std::string describe(const LeftBackup& backup) {
+    if (!backup.unread.empty()) return backup.path + ": it cannot be read: " + backup.unread;
+    const std::string holds = backup.path + ": it holds the text before the fix, ";
+    if (!backup.whole) {
+        return holds + "cut short; the file holds " +
+               (backup.file == LeftBackup::FileHolds::backedUpText ? "that text whole" : "other text: it changed since");
+    }
+    switch (backup.file) {
+        case LeftBackup::FileHolds::backedUpText: return holds + "whole; the file holds that text too";
+        case LeftBackup::FileHolds::fixedText: return holds + "whole; the file holds the fixed text";
+        case LeftBackup::FileHolds::otherText: break;
+    }
+    return holds + "whole; the file holds neither it nor the fixed text: its write was cut short, or it changed since";
+}
+
 
 std::variant<FixableFile, std::string> FixableFile::open(const std::string& path) {
     using Result = std::variant<FixableFile, std::string>;
@@ -164,7 +326,7 @@ std::string FixableFile::write(std::string_view fixed) {
     const std::string_view old = bytes_.view();
     constexpr std::string_view changed = "it changed while it was checked; it is left as the other writer made it";
     if (!unchanged()) return std::string(changed);
-    Backup backup(folderOf(target_));
+    Backup backup(target_);
     if (const int error = backup.hold(old); error != 0) return "cannot keep its old text beside it: " + reasonOf(error);
     if (!unchanged()) return std::string(changed);
     // Room for a longer text is found before a byte changes: a full disk then refuses it whole.
