@@ -3,7 +3,7 @@
 # place: through symbolic links, for every hard link, keeping owner, group and mode, refusing
 # what is no regular file, read-only or standard input, and leaving a file that another writer
 # changes meanwhile as that writer made it; nothing is left beside it, even when a signal
-# comes during the write. --diff prints a diff that patch -p0 applies to the same result.
+# comes during the write, but for the backup of a fix killed, which the next check tells. --diff prints a diff that patch -p0 applies to the same result.
 #
 #   check_fix.sh VORN_CHECK
 checker=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -122,21 +122,28 @@ cmp -s -n "$size" large.vorn large.before && [ "$(tail -c +$((size + 1)) large.v
     && pass || fail "a file appended to lost text ($appended lines appended)"
 rm -f large.vorn err
 
+# fix_until FILE CONDITION...: starts --fix of FILE in the background, its id in $pid, and
+# returns at the moment the command CONDITION succeeds (a stage of the write is seen), or once
+# the fix has ended; $seen says which (yes or no).
+fix_until() {
+    "$checker" --fix "$1" > /dev/null 2>&1 &
+    pid=$! seen=no
+    shift
+    for _ in $(seq 4000); do
+        "$@" > /dev/null && seen=yes && return
+        kill -0 "$pid" 2> /dev/null || return
+        sleep 0.005
+    done
+}
+
 # A signal while a large file is written: the file whole, old or new, and nothing beside it.
 for signal in TERM INT; do
     cp large.before large.vorn
-    "$checker" --fix large.vorn > /dev/null 2>&1 &
-    pid=$!
-    seen=no
-    for _ in $(seq 4000); do
-        compgen -G '.vorn-check-*' > /dev/null && seen=yes && break
-        kill -0 "$pid" 2> /dev/null || break
-        sleep 0.005
-    done
+    fix_until large.vorn compgen -G '.large.vorn.vorn-check-*'
     [ "$seen" = yes ] || echo "note: SIG$signal came before the backup was seen"
     kill -s "$signal" "$pid" 2> /dev/null
     wait "$pid"
-    left=$(compgen -G '.vorn-check-*')
+    left=$(compgen -G '.*vorn-check-*')
     [ -z "$left" ] && pass || fail "SIG$signal left $left behind"
     python3 -c '
 import sys
@@ -146,6 +153,98 @@ sys.exit(0 if text in (old, old.replace(b"\t", b" ", 1)) else 1)' \
         && pass || fail "SIG$signal left the file torn"
 done
 rm -f large.vorn large.before
+
+# A fix killed (SIGKILL cannot wait) leaves its backup, named for the file and ending in .part
+# while its own write is cut short; the next check and the next fix each tell it in a line,
+# with what it and the file hold, and leave it. A fix that completes leaves none. The text
+# loses its byte-order mark, so that a write cut short leaves the file torn.
+python3 -c '
+with open("bom.before", "wb") as f:
+    f.write(b"\xef\xbb\xbfprint 0;\n" + b"print 1;\n" * 3_000_000)'
+cp bom.before bom.fixed
+expect "a fix that completes" 0 "" "$checker" --fix bom.fixed
+[ -z "$(compgen -G '.*vorn-check-*')" ] && pass || fail "a fix that completed left $(compgen -G '.*vorn-check-*')"
+backup_begun() { compgen -G '.bom.vorn.vorn-check-??????.part'; }
+file_begun() { compgen -G '.bom.vorn.vorn-check-??????' && [ "$(head -c 3 bom.vorn)" != $'\xef\xbb\xbf' ]; }
+# the moment | the command that sees it | the backup it leaves
+for row in "its backup's write|backup_begun|cut short" "the file's write|file_begun|whole"; do
+    IFS='|' read -r moment begun form <<< "$row"
+    cp bom.before bom.vorn
+    fix_until bom.vorn "$begun"
+    kill -s KILL "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+    left=$(compgen -G '.bom.vorn.vorn-check-*')
+    if [ "$seen" != yes ] || [ "$(printf '%s' "$left" | grep -c .)" != 1 ]; then
+        fail "SIGKILL at $moment (the backup seen: $seen) left: ${left:-nothing}"
+        rm -f .bom.vorn.vorn-check-*
+        continue
+    fi
+    # What the backup and the file hold, as found here.
+    if [[ $left == *.part ]]; then
+        cmp -s -n "$(stat -c %s "$left")" "$left" bom.before && cmp -s bom.vorn bom.before && pass \
+            || fail "SIGKILL at $moment: the backup is no start of the old text, or the file changed"
+        holds="cut short; the file holds that text whole"
+    else
+        cmp -s "$left" bom.before && pass || fail "SIGKILL at $moment: the whole backup is not the old text"
+        if cmp -s bom.vorn bom.before; then
+            holds="whole; the file holds that text too"
+        elif cmp -s bom.vorn bom.fixed; then
+            holds="whole; the file holds the fixed text"
+        else
+            holds="whole; the file holds neither it nor the fixed text: its write was cut short, or it changed since"
+        fi
+    fi
+    [[ $holds == "$form"* ]] || echo "note: SIGKILL at $moment came after it: $left"
+    told="vorn-check: bom.vorn: a backup from an interrupted fix is there, $left: it holds the text before the fix, $holds"
+    cp "$left" backup.before
+    for fix in "" --fix; do
+        "$checker" $fix --format=gcc bom.vorn > /dev/null 2> err
+        [ "$(grep -c 'interrupted fix' err)" = 1 ] && grep -qxF -- "$told" err && pass \
+            || fail "vorn-check $fix after SIGKILL at $moment (expected: $holds): $(head -c 300 err)"
+    done
+    [ "$(compgen -G '.*vorn-check-*')" = "$left" ] && cmp -s "$left" backup.before && pass \
+        || fail "after SIGKILL at $moment the backups became $(compgen -G '.*vorn-check-*')"
+    rm -f "$left" backup.before err
+done
+
+# A fix at work holds its backup: a check meanwhile tells none.
+cp bom.before bom.vorn
+fix_until bom.vorn compgen -G '.bom.vorn.vorn-check-*'
+kill -s STOP "$pid"
+"$checker" --format=gcc bom.vorn > /dev/null 2> err
+kill -s CONT "$pid"
+wait "$pid"
+[ "$seen" = yes ] && ! grep -q 'interrupted fix' err && [ -z "$(compgen -G '.*vorn-check-*')" ] && cmp -s bom.vorn bom.fixed \
+    && pass || fail "a check beside a fix at work (its backup seen: $seen): $(head -c 300 err)"
+rm -f bom.vorn bom.before bom.fixed err
+
+# A backup is told for its file alone, wherever the file's path leads, its names shown as all
+# text is, and changes no status.
+# the file checked | its backup | what the backup holds | how the file is shown | what is told
+mkdir sub
+printf 'print 1;\n' > clean.vorn
+printf 'print 1;\n' > $'sub/e\e[2J.vorn'
+printf 'print 1;\n' > sub/t.vorn && ln -s sub/t.vorn link.vorn
+for decoy in .clean.vorn.vorn.vorn-check-Ab12Cd .other.vorn.vorn-check-Ab12Cd .clean.vorn.vorn-check-Ab12C \
+    .clean.vorn.vorn-check-Ab12Cd.old .clean.vorn.vorn-check-Ab1-Cd .vorn-check-Ab12Cd .clean.vorn-check-Ab12Cd; do
+    printf 'print 1;\n' > "$decoy"
+done
+while IFS='|' read -r file backup held shown told; do
+    file=$(printf '%b' "$file") backup=$(printf '%b' "$backup")
+    printf "$held" > "$backup"
+    "$checker" "$file" > /dev/null 2> err
+    status=$?
+    [ "$status" = 0 ] && [ "$(grep -c . err)" = 1 ] \
+        && grep -qxF -- "vorn-check: $shown: a backup from an interrupted fix is there, $told" err && pass \
+        || fail "the backup $shown: status $status: $(head -c 300 err)"
+    rm -f "$backup"
+done << 'ROWS'
+clean.vorn|.clean.vorn.vorn-check-Ab12Cd|print 1;\n|clean.vorn|.clean.vorn.vorn-check-Ab12Cd: it holds the text before the fix, whole; the file holds that text too
+sub/e\e[2J.vorn|sub/.e\e[2J.vorn.vorn-check-Zz09aa.part|pri|sub/e\e[2J.vorn|sub/.e\e[2J.vorn.vorn-check-Zz09aa.part: it holds the text before the fix, cut short; the file holds that text whole
+link.vorn|sub/.t.vorn.vorn-check-Qq11Rr|print\t1;\n|link.vorn|sub/.t.vorn.vorn-check-Qq11Rr: it holds the text before the fix, whole; the file holds the fixed text
+clean.vorn|.clean.vorn.vorn-check-Ab12Cd.part|print 2;|clean.vorn|.clean.vorn.vorn-check-Ab12Cd.part: it holds the text before the fix, cut short; the file holds other text: it changed since
+ROWS
+rm -rf sub link.vorn clean.vorn .*vorn-check-* err
 
 # --diff changes nothing, and patch -p0 makes of it what --fix makes: names that hold a line
 # feed or a quote too.
