@@ -14,6 +14,8 @@ import sys
 
 # The name a code point that is not yet assigned goes by.
 UNASSIGNED = "(unassigned)"
+# Characters that show as a blank without being White_Space, each held to its name.
+BLANKS = {0x3164: "HANGUL FILLER", 0xFFA0: "HALFWIDTH HANGUL FILLER"}
 
 folder = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode"
 output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "unicode_tables.inc")
@@ -80,6 +82,10 @@ bidi = ranges("PropList.txt", "Bidi_Control")
 for code in ranges("DerivedCoreProperties.txt", "Default_Ignorable_Code_Point") - variation - bidi:
     table[code] = ("invisible", "")
     names.setdefault(code, UNASSIGNED)
+# The Hangul fillers are default-ignorable, yet most fonts show them as a blank: a space lookalike.
+for code, name in BLANKS.items():
+    assert names[code] == name, (hex(code), names[code])
+    table[code] = ("space", " ")
 for code in bidi:
     table[code] = ("direction", "")
 

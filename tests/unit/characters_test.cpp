@@ -45,6 +45,9 @@ const std::vector<Row> rows = {
     // Default-ignorable code points not yet assigned show as nothing all the same.
     {"an unassigned one among the invisible operators", "print\xe2\x81\xa5 5;", "", {"invisible"}, "print 5;", true, "5|"},
     {"an unassigned one among the specials", "print\xef\xbf\xb8 5;", "", {"invisible"}, "print 5;", true, "5|"},
+    // A Hangul filler shows as a blank: fixed to a space, not removed.
+    {"a Hangul filler", "print\xe3\x85\xa4" "5;", "", {"lookalike"}, "print 5;", true, "5|"},
+    {"a halfwidth Hangul filler", "print\xef\xbe\xa0" "5;", "", {"lookalike"}, "print 5;", true, "5|"},
     {"an unassigned tag", "print\xf3\xa0\x80\x82 5;", "", {"invisible"}, "print 5;", true, "5|"},
 };
 
