@@ -7,6 +7,7 @@
 #   completion.sh BUILD_DIR
 build=$1
 source "$(dirname "$0")/checks.sh"
+system=$(system_commands)
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
 completions=$work/prefix/share/bash-completion/completions
 mkdir -p "$work/programs/sub" "$work/programs/.hidden"
@@ -15,7 +16,7 @@ touch "$work/programs/one.vorn" "$work/programs/two.vorn" "$work/programs/notes.
 # complete LINE: the candidates that the bash file gives for LINE (the cursor at its end), one
 # a line, sorted, as bash splits the line into words.
 complete_line() {
-    PATH=$work/prefix/bin:$PATH bash --norc --noprofile -c '
+    PATH=$work/prefix/bin:$system bash --norc --noprofile -c '
         source "$1/vorn-check"
         line=$2
         read -ra COMP_WORDS <<< "$line"
@@ -61,16 +62,22 @@ CASES
 
 # A completion typed at a prompt: TYPED, then Tab TABS times; prints the screen, its runs of
 # blanks squeezed, once each WANTED is on it, or after 6 s.
+# Neither shell may reach the machine's own folders of vorn's completions (where its package is
+# installed): bash-completion's loader is sourced from a copy that stands beside no completions
+# folder, with only the prefix's share/ to look in; zsh's fpath is left without its site and
+# vendor folders.
 socket=$work/tmux.sock
+mkdir -p "$work/bash-completion"
+cp /usr/share/bash-completion/bash_completion "$work/bash-completion/"
 bash_shell="bash --norc --noprofile"
-bash_setup="PS1='$ '; source /usr/share/bash-completion/bash_completion"
+bash_setup="PS1='$ '; source $work/bash-completion/bash_completion"
 zsh_shell="zsh -f"
-zsh_setup="PS1='%% '; fpath=($work/prefix/share/zsh/site-functions \$fpath); autoload -Uz compinit; compinit -u -d $work/zcompdump"
+zsh_setup="PS1='%% '; fpath=($work/prefix/share/zsh/site-functions \${fpath:#*/(site-functions|vendor-completions)}); autoload -Uz compinit; compinit -u -d $work/zcompdump"
 screen_after() {
     local shell=$1 setup=$2 typed=$3 tabs=$4
     shift 4
     tmux -S "$socket" new-session -d -s typed -x 200 -y 20 -c "$work/programs" \
-        "env -i HOME=$work TERM=xterm PATH=$work/prefix/bin:/usr/bin:/bin XDG_DATA_DIRS=$work/prefix/share:/usr/share $shell"
+        "env -i HOME=$work TERM=xterm PATH=$work/prefix/bin:$system XDG_DATA_DIRS=$work/prefix/share $shell"
     sleep 0.5
     tmux -S "$socket" send-keys -t typed "$setup" Enter
     sleep 0.5
