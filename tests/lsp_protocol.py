@@ -532,7 +532,8 @@ stop(session)
 
 # What the editor hides: a CRLF file (or one with a byte-order mark) on disk, opened with the
 # line ends or mark the editor shows, as Emacs does in its DOS mode.
-folder = tempfile.mkdtemp()
+scratch = tempfile.TemporaryDirectory()
+folder = scratch.name
 # (name, on disk, as the editor shows it, what must be said, what must not)
 for name, disk, shown, hidden, unsaid in (
         ("CRLF line ends", b"print 1;\r\nprint 2;\r\n", "print 1;\nprint 2;\n", "CRLF line ends", "byte-order mark"),
@@ -555,6 +556,7 @@ for name, disk, shown, hidden, unsaid in (
     else:
         check(f"{name}: nothing said", found == [], found)
     stop(session)
+scratch.cleanup()
 
 # Framing: (name, raw input, None for an answered session, or what standard error must say).
 body = json.dumps({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {"capabilities": {}}}).encode()
