@@ -388,9 +388,9 @@ private:
     // The backups that fixes cut short left beside the file, a line each, as an editor tells of
     // its swap files. They change no status: what the file's check finds is what it tells, and
     // a backup is the user's to recover or remove.
-    void tellLeftBackups(const std::string& path, const std::string& named) const {
+    void tellLeftBackups(const std::string& path, const std::string& named) {
         const auto fix = [this](std::string_view text) { return fixedText(text); };
-        for (const vorn::check::LeftBackup& backup : vorn::check::backupsLeftBeside(path, fix)) {
+        for (const vorn::check::LeftBackup& backup : leftBackups_.beside(path, fix)) {
             std::cerr << "vorn-check: " << named << ": a backup from an interrupted fix is there, "
                       << vorn::shownText(vorn::check::describe(backup)) << "\n";
         }
@@ -552,6 +552,7 @@ private:
     std::optional<vorn::check::StreamedArray> document_;  // of the JSON and SARIF formats
     vorn::check::SettingsFinder finder_{checkedCode};
     std::set<std::filesystem::path> badSettings_;  // configuration files already refused
+    vorn::check::LeftBackupFinder leftBackups_;
     std::vector<vorn::Code> disabled_;  // for the file being checked
     bool hints_ = false;
     int status_ = 0;

@@ -232,30 +232,39 @@ LeftBackup::FileHolds fileHolds(std::string_view file, std::string_view backup, 
 
 }  // namespace
 
-std::vector<LeftBackup> backupsLeftBeside(const std::string& path, const std::function<std::string(std::string_view)>& fixed) {
+const std::vector<std::string>& LeftBackupFinder::candidatesIn(const std::string& folder) {
+    const auto known = candidates_.find(folder);
+    if (known != candidates_.end()) return known->second;
+    std::vector<std::string>& names = candidates_[folder];
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            if (std::string_view(entry->d_name).find(backupMark) != std::string_view::npos) names.emplace_back(entry->d_name);
+        }
+        ::closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<LeftBackup> LeftBackupFinder::beside(const std::string& path, const std::function<std::string(std::string_view)>& fixed) {
     std::vector<LeftBackup> found;
+    if (path == "-") return found;
     std::variant<std::string, std::string> named = targetOf(path);
-    if (path == "-" || named.index() == 1) return found;
+    if (named.index() == 1) return found;
     const std::string target = std::move(std::get<0>(named));
     const std::string stem = stemOf(baseOf(target));
-    DIR* folder = ::opendir(folderOf(target).c_str());
-    if (folder == nullptr) return found;
-    std::vector<std::pair<std::string, bool>> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (const std::optional<bool> whole = backupWholeness(entry->d_name, stem)) names.emplace_back(entry->d_name, *whole);
-    }
-    ::closedir(folder);
-    if (names.empty()) return found;
-    std::sort(names.begin(), names.end());
-    const std::variant<FileBytes, int> file = bytesAt(target, false);
-    for (const auto& [name, whole] : names) {
-        LeftBackup backup{besideOf(target, name), whole, LeftBackup::FileHolds::otherText, {}};
+    std::optional<std::variant<FileBytes, int>> file;  // read once a backup is found
+    for (const std::string& name : candidatesIn(folderOf(target))) {
+        const std::optional<bool> whole = backupWholeness(name, stem);
+        if (!whole) continue;
+        LeftBackup backup{besideOf(target, name), *whole, LeftBackup::FileHolds::otherText, {}};
         const std::variant<FileBytes, int> held = bytesAt(backup.path, true);
         if (held.index() == 1 && std::get<1>(held) == ENOLCK) continue;  // a fix at work
+        if (!file) file = bytesAt(target, false);
         if (held.index() == 1) {
             backup.unread = reasonOf(std::get<1>(held));
-        } else if (file.index() == 0) {
-            backup.file = fileHolds(std::get<0>(file).view(), std::get<0>(held).view(), whole, fixed);
+        } else if (file->index() == 0) {
+            backup.file = fileHolds(std::get<0>(*file).view(), std::get<0>(held).view(), *whole, fixed);
         }
         found.push_back(std::move(backup));
     }

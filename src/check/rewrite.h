@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -61,10 +62,20 @@ struct LeftBackup {
     std::string unread;  // why it cannot be read, or empty
 };
 
-// The backups left beside the file that `path` names, its links followed, in the order of
-// their names; none for standard input or a folder that cannot be read. `fixed` makes the fix
-// of a text, to know the fixed text again. A backup that a live fix holds is no leftover.
-std::vector<LeftBackup> backupsLeftBeside(const std::string& path, const std::function<std::string(std::string_view)>& fixed);
+// Finds the backups left beside files, each folder listed once: a run over a folder of many
+// files reads its names once, not once for each file.
+class LeftBackupFinder {
+public:
+    // The backups left beside the file that `path` names, its links followed, in the order of
+    // their names; none for standard input or a folder that cannot be read. `fixed` makes the
+    // fix of a text, to know the fixed text again. A backup that a live fix holds is no leftover.
+    std::vector<LeftBackup> beside(const std::string& path, const std::function<std::string(std::string_view)>& fixed);
+
+private:
+    const std::vector<std::string>& candidatesIn(const std::string& folder);
+
+    std::map<std::string, std::vector<std::string>> candidates_;  // by folder: the names like a backup's
+};
 
 // What a left backup holds and what its file holds, as the checker tells it:
 // "PATH: it holds the text before the fix, whole; the file holds the fixed text".
