@@ -147,9 +147,9 @@ std::string partNameFor(const std::string& target) {
     return name;
 }
 
-// Renames `from` to `to` unless `to` is there; gives 0 or the errno. A file system that cannot
-// refuse to replace in the rename itself is asked first: in a folder that others write the
-// names are random, and a rename replaces no link's target.
+// Renames `from` to `to` unless `to` is there; gives 0 or the errno. Where the file system
+// cannot refuse within the rename, `to` is looked for first: the names are random, and a
+// rename replaces a link itself, never the file it leads to.
 int renameUnlessThere(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
