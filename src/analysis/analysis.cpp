@@ -368,14 +368,18 @@ private:
         };
         for (const std::size_t at : traps_.lineBreaks) note(Code::literalLineBreak, {at, at + 1});
         if (!traps_.joins.empty()) note(Code::joinedWords, range);
-        for (const WordTraps::Character& character : traps_.characters) {
+        const std::size_t told = std::min(traps_.characters.size(), charactersToldAWord);
+        for (std::size_t i = 0; i < told; ++i) {
+            const WordTraps::Character& character = traps_.characters[i];
+            // The last told reaches over the rest, which it stands for.
+            const WordTraps::Character& last = i + 1 == told ? traps_.characters.back() : character;
             const LookalikeKind kind = character.lookalike->kind;
             // The marks at the file's start are the byte-order-mark warning's.
             if (kind == LookalikeKind::invisible && character.at >= marks_.begin && character.at < marks_.end) continue;
             note(kind == LookalikeKind::direction   ? Code::directionControl
                  : kind == LookalikeKind::invisible ? Code::invisible
                                                     : Code::lookalike,
-                 {character.at, character.at + character.length});
+                 {character.at, last.at + last.length});
         }
         if (traps_.keywordLookalike) note(Code::lookalike, range);
         if (!traps_.tabs.empty() || !traps_.shieldedTabs.empty()) {

@@ -175,6 +175,34 @@ std::optional<ByteRange> partnerQuote(std::string_view text, std::size_t at, std
     return std::nullopt;
 }
 
+// The run of like characters that a finding of a character starts with (one fix mends it
+// whole), how many characters it holds, and how many more of the word's the finding stands
+// for, past the most told one by one.
+struct CharacterRun {
+    ByteRange range;
+    std::size_t count = 1;
+    std::size_t more = 0;
+};
+
+CharacterRun runAt(std::string_view text, const AnalysedWord& word, ByteRange found) {
+    WordTraps traps;
+    scanWord(text, word.range, traps);
+    for (std::size_t i = 0; i < traps.characters.size(); ++i) {
+        const WordTraps::Character& character = traps.characters[i];
+        if (character.at != found.begin) continue;
+        CharacterRun run{{character.at, character.at + character.length}, 0, 0};
+        for (std::size_t at = run.range.begin; at < run.range.end; at += decodeUtf8(text, at).length) ++run.count;
+        if (i + 1 == charactersToldAWord) run.more = traps.characters.size() - charactersToldAWord;
+        return run;
+    }
+    return {found, 1, 0};
+}
+
+// " (the first of 1000 in a row)" after the name of a run's first character.
+std::string inARow(const CharacterRun& run) {
+    return run.count == 1 ? std::string() : messageOf(" (the first of ", std::to_string(run.count), " in a row)");
+}
+
 // A character that looks like code and is not, shows as nothing, or turns the line; or a word
 // that looks like print or exit, in letters of other scripts.
 void describeCharacter(const Analysis& analysis, const AnalysedWord& word, std::string_view bytes, Diagnostic& diagnostic) {
@@ -201,8 +229,9 @@ void describeCharacter(const Analysis& analysis, const AnalysedWord& word, std::
         diagnostic.fixes.push_back(std::move(latin));
         return;
     }
-    const ByteRange range = diagnostic.range;
-    const std::string name = characterName(*character);
+    const CharacterRun run = runAt(text, word, diagnostic.range);
+    const ByteRange range = run.range;
+    const std::string name = characterName(*character) + inARow(run);
     switch (character->kind) {
         case LookalikeKind::space:
             diagnostic.message = messageOf(name, " is not a space: ", Quoted{bytes}, " is one word");
@@ -239,6 +268,9 @@ void describeCharacter(const Analysis& analysis, const AnalysedWord& word, std::
             break;
         case LookalikeKind::letter:
             break;
+    }
+    if (run.more != 0) {
+        diagnostic.message += messageOf("; ", std::to_string(run.more), " more such characters of the word are told once this is fixed");
     }
 }
 

@@ -20,6 +20,22 @@ bool joinsNothing(std::string_view text, std::size_t begin, std::size_t end) {
     return text.substr(begin, end - begin).find_first_not_of('\r') == std::string_view::npos;
 }
 
+// A character joins the run of its kind that ends where it starts, so that a run is told once.
+// Only kinds whose fix is the same for every character run together: spaces, invisible
+// characters and direction controls.
+void addCharacter(std::vector<WordTraps::Character>& characters, WordTraps::Character character) {
+    const LookalikeKind kind = character.lookalike->kind;
+    const bool runs = kind == LookalikeKind::space || kind == LookalikeKind::invisible || kind == LookalikeKind::direction;
+    if (runs && !characters.empty()) {
+        WordTraps::Character& last = characters.back();
+        if (last.at + last.length == character.at && last.lookalike->kind == kind) {
+            last.length += character.length;
+            return;
+        }
+    }
+    characters.push_back(character);
+}
+
 }  // namespace
 
 bool isPartialNumber(std::string_view bytes, valtype type) {
@@ -103,7 +119,7 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
                 if (lookalike->kind == LookalikeKind::letter) {
                     lookalikeLetters = true;
                 } else if (lookalike->kind == LookalikeKind::direction || outside) {
-                    traps.characters.push_back({at, decoded.length, lookalike});
+                    addCharacter(traps.characters, {at, decoded.length, lookalike});
                 }
             }
             // No byte of a character past ASCII is a quote or a backslash: only a shield ends.

@@ -25,6 +25,10 @@ std::optional<keywords> keywordLookingLike(std::string_view bytes);
 // Where the line that holds [begin, lineFeed) ends, before the carriage returns of a CRLF.
 std::size_t lineEndBefore(std::string_view text, std::size_t begin, std::size_t lineFeed);
 
+// The most characters of a word told one by one: the last told stands for the rest too, which
+// are told once it is fixed, so that a report has a bounded number of findings a word.
+constexpr std::size_t charactersToldAWord = 16;
+
 // What a word's raw bytes hold that the run reads otherwise than they look.
 struct WordTraps {
     std::vector<std::size_t> lineBreaks;     // the first line feed in each literal that one breaks
@@ -33,7 +37,8 @@ struct WordTraps {
     std::vector<std::size_t> shieldedTabs;   // its tabs right after a backslash, outside literals
     std::optional<std::size_t> openLiteral;  // the start of a literal still open at its end
     // Characters that look like code outside literals (spaces, quotes, semicolons), that show as
-    // nothing there, or that turn the order of a line anywhere.
+    // nothing there, or that turn the order of a line anywhere; a run of spaces, of invisible
+    // characters or of direction controls is one entry.
     struct Character {
         std::size_t at;
         std::size_t length;

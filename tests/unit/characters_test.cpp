@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/traps.h"
 
 namespace vorn {
 namespace {
+
+std::string repeated(std::string_view piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += piece;
+    return text;
+}
 
 // What the run writes and the status it ends with, as the analysis follows it.
 std::string runOf(std::string_view text) {
@@ -27,8 +34,8 @@ struct Row {
     std::string name, text;
     std::string runBefore;
     std::vector<std::string> codes;  // errors and warnings, in order
-    std::string fixed;               // the first character finding's first fix applied
-    bool evident;                    // made unasked: --fix makes `fixed`
+    std::string fixed;               // what --fix makes; where nothing is evident, what the first fix makes
+    bool evident;                    // the fixes are made unasked
     std::string runAfter;            // what `fixed` does
 };
 
@@ -48,6 +55,10 @@ const std::vector<Row> rows = {
     // A Hangul filler shows as a blank: fixed to a space, not removed.
     {"a Hangul filler", "print\xe3\x85\xa4" "5;", "", {"lookalike"}, "print 5;", true, "5|"},
     {"a halfwidth Hangul filler", "print\xef\xbe\xa0" "5;", "", {"lookalike"}, "print 5;", true, "5|"},
+    // A run of like characters is one finding, mended whole by one fix.
+    {"a run of no-break spaces", "print" + repeated(noBreakSpace, 1000) + "5;", "", {"lookalike"}, "print 5;", true, "5|"},
+    {"a run of zero-width spaces", "print" + repeated(zeroWidthSpace, 1000) + " 5;", "", {"invisible"}, "print 5;", true, "5|"},
+    {"a run of mixed invisibles", "print\xe2\x80\x8b\xe2\x80\x8c\xc2\xad 5;", "", {"invisible"}, "print 5;", true, "5|"},
     {"an unassigned tag", "print\xf3\xa0\x80\x82 5;", "", {"invisible"}, "print 5;", true, "5|"},
 };
 
@@ -62,14 +73,37 @@ TEST(Characters, EachFindingItsFixAndTheRunAfter) {
         }
         EXPECT_EQ(codes, row.codes);
         EXPECT_EQ(fixedText(row.text), row.evident ? row.fixed : row.text);
+        EXPECT_EQ(runOf(row.fixed), row.runAfter);
         for (const Diagnostic& diagnostic : analysis.diagnostics()) {
             if (!isCharacterCode(diagnostic.code)) continue;
             ASSERT_FALSE(diagnostic.fixes.empty());
             const Fix& fix = diagnostic.fixes.front();
             EXPECT_EQ(fix.preferred, row.evident);
-            EXPECT_EQ(applyEdits(row.text, fix.edits), row.fixed);
-            EXPECT_EQ(runOf(row.fixed), row.runAfter);
+            if (!row.evident) EXPECT_EQ(applyEdits(row.text, fix.edits), row.fixed);
             break;
+        }
+    }
+}
+
+// However many lookalikes a word holds, apart or in runs, its report stays small: a bounded
+// number of findings, each of a few hundred bytes; the last told stands for the rest.
+TEST(Characters, AReportIsBoundedByTheWordNotByItsCharacters) {
+    for (const std::string& text : {"print" + repeated(noBreakSpace, 10000) + "5;", "print" + repeated("a" + noBreakSpace, 1000) + "5;",
+                                    "print" + repeated(zeroWidthSpace + "a" + noBreakSpace, 1000) + "5;"}) {
+        const Analysis analysis = analyse(text);
+        const std::vector<Diagnostic> diagnostics = analysis.diagnostics();
+        EXPECT_LE(diagnostics.size(), charactersToldAWord + 1);  // with the no-effect note
+        std::size_t bytes = 0;
+        for (const Diagnostic& diagnostic : diagnostics) {
+            bytes += diagnostic.message.size();
+            for (const Fix& fix : diagnostic.fixes) {
+                for (const Edit& edit : fix.edits) bytes += edit.replacement.size() + 16;
+            }
+        }
+        EXPECT_LE(bytes, diagnostics.size() * 800) << diagnostics.front().message;
+        if (diagnostics.size() > 2) {
+            EXPECT_NE(diagnostics[charactersToldAWord - 1].message.find("more such characters of the word are told once this is fixed"),
+                      std::string::npos);
         }
     }
 }
