@@ -207,9 +207,22 @@ for row in "its backup's write|backup_begun|cut short" "the file's write|file_be
     rm -f "$left" backup.before err
 done
 
-# A fix at work holds its backup: a check meanwhile tells none.
+# A fix at work holds its backup: a check meanwhile tells none. The fix is stopped once its
+# backup is locked, not merely there: the lock is taken just after the file is made, and a fix
+# stopped between the two is one a check cannot tell from an interrupted one.
+# backup_held FILE: a backup of FILE is there, and locked by its fix.
+backup_held() {
+    local backup fd held=no
+    for backup in ."$1".vorn-check-*; do
+        exec {fd}< "$backup" 2> /dev/null || continue
+        flock -n -s "$fd" || held=yes
+        exec {fd}<&-
+        [ "$held" = yes ] && return 0
+    done
+    return 1
+}
 cp bom.before bom.vorn
-fix_until bom.vorn compgen -G '.bom.vorn.vorn-check-*'
+fix_until bom.vorn backup_held bom.vorn
 kill -s STOP "$pid"
 "$checker" --format=gcc bom.vorn > /dev/null 2> err
 kill -s CONT "$pid"
