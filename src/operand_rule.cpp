@@ -53,6 +53,9 @@ std::string_view formatNumber(const TokenView& number, std::span<char, 32> out) 
     }
     const double decimal = std::get<double>(number.data);
     if (const std::optional<std::string_view> text = formatShortDecimal(decimal, out)) return *text;
+    // Spelt out, not left to the C++ library: some write a NaN's payload (-nan(ind)).
+    if (std::isnan(decimal)) return std::signbit(decimal) ? "-nan" : "nan";
+    if (std::isinf(decimal)) return std::signbit(decimal) ? "-inf" : "inf";
     // General notation with 6 significant digits: printf's %.6g.
     const std::to_chars_result result =
         std::to_chars(out.data(), out.data() + out.size(), decimal, std::chars_format::general, 6);
