@@ -70,7 +70,9 @@ struct Fix {
     std::string_view title;   // what it does, as an editor's menu shows it: static
     std::vector<Edit> edits;
     // Evident enough to make unasked (vorn-check --fix, fix-all): it mends a trap whose meaning
-    // is plain, and re-analysed, the text it makes has no error or warning it did not have.
+    // is plain, and the text it makes holds to the evidence rule (evidence_rule.h): no more
+    // findings of a code, none more severe, no new error line, and the run does what it did
+    // but in the statements the fix mends. Every other fix is offered only.
     bool preferred = false;
     // The fix of the whole text (CRLF line ends made LF) has an edit for each line of it. Made
     // for a tool that writes the edits as they come (Analysis::diagnosticToWrite), they are left
@@ -253,6 +255,14 @@ struct FixInPieces {
 // `text` with every evident fix made, pass after pass until none is left: what vorn-check
 // --fix writes, and what an editor's fix-all and the playground's Fix all give.
 std::string fixedText(std::string_view text, const std::function<bool(Code code)>& wanted = nullptr, FixInPieces pieces = {});
+
+// The same, and how many fixes it made: a fix mends one diagnostic (however many tabs of a word
+// it changes), and the fix of CRLF line ends counts once. What a report offers as fixable.
+struct FixedText {
+    std::string text;
+    std::size_t fixes = 0;
+};
+FixedText fixedTextAndCount(std::string_view text, const std::function<bool(Code code)>& wanted = nullptr, FixInPieces pieces = {});
 
 // The text print writes for a value token, without the line feed; nullopt for a keyword, or a
 // value print cannot write.

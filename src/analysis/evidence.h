@@ -1,5 +1,6 @@
-// Whether a fix is evident: re-analysed, the text it makes holds no error or warning that the
-// text before it did not. Shared by the making of fixes and the fixing of whole texts.
+// Whether a fix is evident: the stretch of the text it changes analysed again, with and without
+// it, and the two held to the evidence rule (evidence_rule.h). Shared by the making of fixes
+// and the fixing of whole texts.
 #pragma once
 
 #include <bit>
@@ -9,13 +10,16 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/evidence_rule.h"
 
 namespace vorn {
 
-// The place, in the analysed text, of an error or warning that making `edits` (in order, none
-// overlapping another) brings and the text did not have; nullopt when they bring none.
-// Findings are matched by code and by where they fall once mapped back through the edits; a
-// finding of the text as a whole (carriage-return, byte-order-mark) by its code alone.
+// Why making `edits` (in order, none overlapping another) is not evident by the evidence rule,
+// and the place, in the analysed text, of the error or warning they bring (a new one, or one
+// more severe), or else of the edits; nullopt when they are evident. Findings are matched by
+// code and by where they fall once mapped back through the edits; a finding of the text as a
+// whole (carriage-return, byte-order-mark) by its code alone. The run's effects are matched
+// outside the statements the edits touch.
 //
 // Only the stretch the edits can change is analysed again: from the word the first edit touches
 // (or the print or exit before it) to the first word after the last edit where the run stands
@@ -28,6 +32,12 @@ struct StretchesInParts {
     std::size_t longerThan = 1024 * 1024;
     std::size_t wordsPerPart = 1 << 12;  // smaller than a report's: three analyses in parts are then held at once
 };
+struct Refusal {
+    Objection why;
+    ByteRange place;
+};
+std::optional<Refusal> refusalOf(const Analysis& analysis, const std::vector<Edit>& edits, StretchesInParts inParts = {});
+// Its place alone.
 std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits, StretchesInParts inParts = {});
 
 // The places of single bytes taken out of a text, a bit for each byte of it (an eighth of a byte

@@ -19,6 +19,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/evidence.h"
+#include "analysis/evidence_rule.h"
 #include "analysis/line_ends.h"
 #include "analysis/traps.h"
 #include "parser/literal_state.h"
@@ -39,65 +40,6 @@
 namespace vorn {
 
 namespace {
-
-// Findings of the text as a whole: one a text, wherever its first byte lies.
-bool isOfTheWholeText(Code code) { return code == Code::carriageReturn || code == Code::byteOrderMark; }
-
-// An error or warning of an analysis, as the comparison needs it.
-struct Seen {
-    Code code;
-    ByteRange range;
-    std::size_t weight = 1;  // for a word's joins and tabs, how many: a fix must not add one
-};
-
-// How many of its traps a finding counts: a word's line ends that join its pieces, or its tabs;
-// the marks at the start; the carriage returns in words.
-std::size_t weightOf(const Analysis& analysis, const Finding& finding) {
-    if (finding.code == Code::byteOrderMark) return (finding.range.end - finding.range.begin) / 3;
-    if (finding.code == Code::carriageReturn) return finding.detail;
-    if (finding.code != Code::joinedWords && finding.code != Code::tabInWord) return 1;
-    WordTraps traps;
-    scanWord(analysis.text, analysis.words[finding.detail].range, traps);
-    return finding.code == Code::joinedWords ? traps.joins.size() : traps.tabs.size() + traps.shieldedTabs.size();
-}
-
-// Where a finding is: a word's tabs and joins are of the whole word, wherever in it the first
-// lies; every other finding is where it stands (a line break of one literal, one character).
-ByteRange placeOf(const Analysis& analysis, const Finding& finding) {
-    const bool ofTheWord = finding.code == Code::tabInWord || finding.code == Code::joinedWords;
-    return finding.recipe == Finding::Recipe::wordTrap && ofTheWord ? analysis.words[finding.detail].range : finding.range;
-}
-
-// The errors and warnings of each code, a word's joins and tabs counted one by one; a plain
-// array, since a file has as many checks of it as fixes.
-using CodeCounts = std::array<std::size_t, static_cast<std::size_t>(Code::tooMany) + 1>;
-
-CodeCounts countsOf(const Analysis& analysis) {
-    CodeCounts counts{};
-    for (const Finding& finding : analysis.findings) {
-        if (finding.severity != Severity::hint) counts[static_cast<std::size_t>(finding.code)] += weightOf(analysis, finding);
-    }
-    return counts;
-}
-
-// Whether `now` has no more of any code than `before`.
-bool noMoreThan(const CodeCounts& before, const CodeCounts& now) {
-    for (std::size_t code = 0; code < now.size(); ++code) {
-        if (now[code] > before[code]) return false;
-    }
-    return true;
-}
-
-// Whether `had` holds a finding of `code` that meets `range` (ends included), of at least
-// `weight` traps.
-bool wasThere(const std::vector<Seen>& had, Code code, ByteRange range, std::size_t weight) {
-    const auto [first, last] = std::equal_range(had.begin(), had.end(), Seen{code, {}},
-                                                [](const Seen& a, const Seen& b) { return a.code < b.code; });
-    if (first == last) return false;
-    if (isOfTheWholeText(code)) return true;
-    const auto meeting = std::lower_bound(first, last, range.begin, [](const Seen& s, std::size_t at) { return s.range.end < at; });
-    return meeting != last && meeting->range.begin <= range.end && meeting->weight >= weight;
-}
 
 // Maps offsets in an edited text back to the text before the edits: a place inside what an
 // edit put in is where the edit began.
@@ -220,23 +162,29 @@ private:
     const DeletedPlaces& deleted_;
 };
 
-// Whether a stretch's text after the edits holds an error or a warning that it did not hold
-// before them: the analysis of the text before them taken first, whole or in parts, then the
-// one after them.
+// Where a place in a stretch's analysis, whose lead is `lead` bytes and whose first byte after
+// it is the text's `from`, lies in the text; `back` maps it to the stretch before the edits.
+template <class Map>
+std::size_t placeInText(const Map& back, std::size_t offset, std::size_t from, std::size_t lead) {
+    return std::max(back(offset), lead) - lead + from;
+}
+
+// What the rule holds against a stretch's text after the edits, by the evidence rule: the
+// analysis of the text before them taken first, whole or in parts, then the one after them.
 template <class Edits>
 class FindingComparison {
 public:
     // The edits are placed in the text; the stretch starts at its `from` after a lead of `lead`
-    // bytes.
-    FindingComparison(const Edits& edits, std::size_t from, std::size_t lead)
-        : map_(edits.map(from - lead)), from_(from), lead_(lead) {}
+    // bytes; `touched` is the stretch of the statements they touch.
+    FindingComparison(const Edits& edits, std::size_t from, std::size_t lead, ByteRange touched)
+        : map_(edits.map(from - lead)), from_(from), lead_(lead), runWithout_(touched), runWith_(touched) {}
 
     void takeWithout(const Analysis& analysis) {
         for (const Finding& finding : analysis.findings) {
             if (finding.severity == Severity::hint) continue;
-            const Seen& seen = had_.emplace_back(Seen{finding.code, placeOf(analysis, finding), weightOf(analysis, finding)});
-            hadCounts_[static_cast<std::size_t>(seen.code)] += seen.weight;
+            hadCounts_.add(had_.emplace_back(seenOf(analysis, finding)));
         }
+        runWithout_.takeAll(analysis, [this](std::size_t at) { return placeInText([](std::size_t o) { return o; }, at, from_, lead_); });
     }
     // By code, then by place: the places of one code are those of different words, so they do
     // not overlap, and ordered by their starts they are ordered by their ends too.
@@ -249,21 +197,26 @@ public:
     void takeWith(const Analysis& analysis) {
         for (const Finding& finding : analysis.findings) {
             if (found_ || finding.severity == Severity::hint) continue;
-            const ByteRange place = placeOf(analysis, finding);
-            const ByteRange back{map_.back(place.begin), map_.back(place.end)};
-            const std::size_t weight = weightOf(analysis, finding);
-            hasCounts_[static_cast<std::size_t>(finding.code)] += weight;
-            if (!wasThere(had_, finding.code, back, weight)) {
-                found_ = ByteRange{std::max(back.begin, lead_) - lead_ + from_, std::max(back.end, lead_) - lead_ + from_};
+            Seen seen = seenOf(analysis, finding);
+            seen.range = {map_.back(seen.range.begin), map_.back(seen.range.end)};
+            hasCounts_.add(seen);
+            if (const std::optional<Objection> why = objectionTo(had_, seen)) {
+                found_ = Refusal{*why, {std::max(seen.range.begin, lead_) - lead_ + from_, std::max(seen.range.end, lead_) - lead_ + from_}};
             }
         }
+        runWith_.takeAll(analysis, [this](std::size_t at) {
+            return placeInText([this](std::size_t o) { return map_.back(o); }, at, from_, lead_);
+        });
     }
 
-    // The place of the first new finding; or, where there are more of a code in all, as when
-    // one word's joins fall into two, the edits' stretch.
-    std::optional<ByteRange> result(const Edits& edits) const {
+    // The first finding that was not there or is more severe; or, where there are more of a
+    // code in all, as when one word's joins fall into two, or the run does otherwise, the
+    // edits' stretch.
+    std::optional<Refusal> result(const Edits& edits) const {
         if (found_) return found_;
-        if (!noMoreThan(hadCounts_, hasCounts_)) return ByteRange{edits.firstBegin(), edits.lastEnd()};
+        const ByteRange stretch{edits.firstBegin(), edits.lastEnd()};
+        if (const std::optional<Objection> grown = grownFrom(hadCounts_, hasCounts_)) return Refusal{*grown, stretch};
+        if (const std::optional<Objection> run = objectionTo(runWithout_, runWith_)) return Refusal{*run, stretch};
         return std::nullopt;
     }
 
@@ -272,9 +225,11 @@ private:
     std::size_t from_;
     std::size_t lead_;
     std::vector<Seen> had_;
-    CodeCounts hadCounts_{};
-    CodeCounts hasCounts_{};
-    std::optional<ByteRange> found_;
+    FindingCounts hadCounts_;
+    FindingCounts hasCounts_;
+    RunTally runWithout_;
+    RunTally runWith_;
+    std::optional<Refusal> found_;
 };
 
 #if defined(VORN_SIDE_BY_SIDE)
@@ -288,7 +243,7 @@ struct SeenPart {
 SeenPart seenIn(const Analysis& part) {
     SeenPart seen{{}, std::min(part.coveredEnd, part.text.size())};
     for (const Finding& finding : part.findings) {
-        if (finding.severity != Severity::hint) seen.seen.push_back(Seen{finding.code, placeOf(part, finding), weightOf(part, finding)});
+        if (finding.severity != Severity::hint) seen.seen.push_back(seenOf(part, finding));
     }
     return seen;
 }
@@ -384,18 +339,20 @@ private:
 template <class Edits>
 class SideBySideComparison {
 public:
-    SideBySideComparison(const Edits& edits, std::size_t from, std::size_t lead)
-        : map_(edits.map(from - lead)), from_(from), lead_(lead) {}
+    SideBySideComparison(const Edits& edits, std::size_t from, std::size_t lead, ByteRange touched)
+        : map_(edits.map(from - lead)), from_(from), lead_(lead), runWithout_(touched), runWith_(touched) {}
 
     // Nothing where the thread cannot be had: then the caller holds the places instead.
-    std::optional<std::optional<ByteRange>> compare(std::string_view before, std::string_view after, const Edits& edits,
-                                                    std::size_t wordsPerPart) {
+    std::optional<std::optional<Refusal>> compare(std::string_view before, std::string_view after, const Edits& edits,
+                                                  std::size_t wordsPerPart) {
         PartQueue queue;
-        const auto read = [&queue, before, wordsPerPart] {
+        // The run before the edits is tallied by the reader, and read here once it is done.
+        const auto read = [this, &queue, before, wordsPerPart] {
             struct Abandoned {};
             std::exception_ptr failure;
             try {
-                analyseInParts(before, [&queue](const Analysis& part) {
+                analyseInParts(before, [this, &queue](const Analysis& part) {
+                    runWithout_.takeAll(part, [this](std::size_t at) { return placeInText([](std::size_t o) { return o; }, at, from_, lead_); });
                     if (!queue.put(seenIn(part))) throw Abandoned{};
                 }, wordsPerPart);
             } catch (const Abandoned&) {
@@ -415,9 +372,16 @@ public:
                 reader.join();
             }
         } joined{queue, reader};
-        analyseInParts(after, [&](const Analysis& part) { takeWith(part, queue); }, wordsPerPart);
+        analyseInParts(after, [&](const Analysis& part) {
+            takeWith(part, queue);
+            if (!firstNew_) {
+                runWith_.takeAll(part, [this](std::size_t at) {
+                    return placeInText([this](std::size_t o) { return map_.back(o); }, at, from_, lead_);
+                });
+            }
+        }, wordsPerPart);
         if (!pending_.empty() || !firstNew_) {
-            while (takeBefore(queue, false)) {}  // for the counts, and the codes of the whole text
+            while (takeBefore(queue, false)) {}  // for the counts, the codes of the whole text and the run
         }
         return result(edits);
     }
@@ -432,7 +396,7 @@ private:
             return false;
         }
         for (const Seen& seen : part->seen) {
-            hadCounts_[static_cast<std::size_t>(seen.code)] += seen.weight;
+            hadCounts_.add(seen);
             if (kept && !isOfTheWholeText(seen.code)) window_[static_cast<std::size_t>(seen.code)].push_back(seen);
         }
         coveredBefore_ = part->coveredEnd;
@@ -445,7 +409,7 @@ private:
         std::optional<std::size_t> first;
         for (const Finding& finding : part.findings) {
             if (finding.severity != Severity::hint && !isOfTheWholeText(finding.code)) {
-                const std::size_t begin = map_.back(placeOf(part, finding).begin);
+                const std::size_t begin = map_.back(seenOf(part, finding).range.begin);
                 first = first ? std::min(*first, begin) : begin;
             }
         }
@@ -454,21 +418,18 @@ private:
         }
         for (const Finding& finding : part.findings) {
             if (firstNew_ || finding.severity == Severity::hint) continue;
-            const ByteRange place = placeOf(part, finding);
-            const ByteRange back{map_.back(place.begin), map_.back(place.end)};
-            const std::size_t weight = weightOf(part, finding);
+            Seen seen = seenOf(part, finding);
+            const ByteRange back{map_.back(seen.range.begin), map_.back(seen.range.end)};
+            seen.range = back;
             const auto code = static_cast<std::size_t>(finding.code);
-            hasCounts_[code] += weight;
+            hasCounts_.add(seen);
             if (isOfTheWholeText(finding.code)) {
                 // There if the text before had one anywhere, which only its end may tell.
-                if (hadCounts_[code] == 0) pending_.push_back({finding.code, inText(back)});
+                if (hadCounts_.findings[code] == 0) pending_.push_back({finding.code, inText(back)});
                 continue;
             }
             while (!beforeDone_ && coveredBefore_ <= back.end && takeBefore(queue, true)) {}
-            const std::deque<Seen>& places = window_[code];
-            const auto meeting = std::lower_bound(places.begin(), places.end(), back.begin,
-                                                  [](const Seen& s, std::size_t at) { return s.range.end < at; });
-            if (meeting == places.end() || meeting->range.begin > back.end || meeting->weight < weight) firstNew_ = inText(back);
+            if (const std::optional<Objection> why = objectionAmong(window_[code], seen)) firstNew_ = Refusal{*why, inText(back)};
         }
     }
 
@@ -478,12 +439,14 @@ private:
 
     // As FindingComparison's: the first finding in order that was not there, a code of the whole
     // text's among them told only now.
-    std::optional<ByteRange> result(const Edits& edits) const {
+    std::optional<Refusal> result(const Edits& edits) const {
         for (const Pending& pending : pending_) {
-            if (hadCounts_[static_cast<std::size_t>(pending.code)] == 0) return pending.place;
+            if (hadCounts_.findings[static_cast<std::size_t>(pending.code)] == 0) return Refusal{Objection::newFinding, pending.place};
         }
         if (firstNew_) return firstNew_;
-        if (!noMoreThan(hadCounts_, hasCounts_)) return ByteRange{edits.firstBegin(), edits.lastEnd()};
+        const ByteRange stretch{edits.firstBegin(), edits.lastEnd()};
+        if (const std::optional<Objection> grown = grownFrom(hadCounts_, hasCounts_)) return Refusal{*grown, stretch};
+        if (const std::optional<Objection> run = objectionTo(runWithout_, runWith_)) return Refusal{*run, stretch};
         return std::nullopt;
     }
 
@@ -501,9 +464,11 @@ private:
     std::array<std::deque<Seen>, static_cast<std::size_t>(Code::tooMany) + 1> window_;
     std::size_t coveredBefore_ = 0;
     bool beforeDone_ = false;
-    CodeCounts hadCounts_{};
-    CodeCounts hasCounts_{};
-    std::optional<ByteRange> firstNew_;
+    FindingCounts hadCounts_;
+    FindingCounts hasCounts_;
+    RunTally runWithout_;  // written by the reader until it is done
+    RunTally runWith_;
+    std::optional<Refusal> firstNew_;
 };
 
 #endif
@@ -574,7 +539,7 @@ std::size_t firstWordEndingFrom(const std::vector<AnalysedWord>& words, std::siz
 namespace {
 
 template <class Edits>
-std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edits, StretchesInParts inParts) {
+std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, StretchesInParts inParts) {
     if (edits.empty()) return std::nullopt;
     const std::string_view text = analysis.text;
     const std::vector<AnalysedWord>& words = analysis.words;
@@ -585,6 +550,8 @@ std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edi
     from = pastTheWords ? startPastTheWords(analysis, from) : stretchStartFor(words, from);
     if (from <= firstSplitByte(text, TextForm::fileContents)) from = 0;
     const std::size_t lead = from == 0 ? 0 : 1;
+    // Where the statements the edits touch lie: what the run does after them must stay.
+    const ByteRange touched = touchedStatements(text, from, edits.lastEnd());
     // End after a word past the last edit where the run stands alike, looked for in steps that
     // double. An edit that can move where literals open and close (a quote or a backslash put
     // in or taken out, or a byte after a backslash), or one at the file's start (which may make
@@ -615,11 +582,11 @@ std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edi
             const std::string_view before = !inText ? std::string_view(copied) : text.substr(from - lead);
             const std::string after = edits.applyAt(before, from - lead);
 #if defined(VORN_SIDE_BY_SIDE)
-            const std::optional<std::optional<ByteRange>> sideBySide =
-                SideBySideComparison<Edits>(edits, from, lead).compare(before, after, edits, inParts.wordsPerPart);
+            const std::optional<std::optional<Refusal>> sideBySide =
+                SideBySideComparison<Edits>(edits, from, lead, touched).compare(before, after, edits, inParts.wordsPerPart);
             if (sideBySide) return *sideBySide;
 #endif
-            FindingComparison<Edits> comparison(edits, from, lead);
+            FindingComparison<Edits> comparison(edits, from, lead, touched);
             analyseInParts(before, [&](const Analysis& part) { comparison.takeWithout(part); }, inParts.wordsPerPart);
             comparison.sortWithout();
             analyseInParts(after, [&](const Analysis& part) { comparison.takeWith(part); }, inParts.wordsPerPart);
@@ -650,7 +617,7 @@ std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edi
                 continue;
             }
         }
-        FindingComparison<Edits> comparison(edits, from, lead);  // made once, for the stretch the loop settles on
+        FindingComparison<Edits> comparison(edits, from, lead, touched);  // made once, for the stretch the loop settles on
         comparison.takeWithout(without);
         comparison.sortWithout();
         comparison.takeWith(with);
@@ -660,8 +627,13 @@ std::optional<ByteRange> newFindingIn(const Analysis& analysis, const Edits& edi
 
 }  // namespace
 
+std::optional<Refusal> refusalOf(const Analysis& analysis, const std::vector<Edit>& edits, StretchesInParts inParts) {
+    return refusalIn(analysis, ListedEdits(edits), inParts);
+}
+
 std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits, StretchesInParts inParts) {
-    return newFindingIn(analysis, ListedEdits(edits), inParts);
+    const std::optional<Refusal> refusal = refusalOf(analysis, edits, inParts);
+    return refusal ? std::optional(refusal->place) : std::nullopt;
 }
 
 std::size_t DeletedPlaces::back(std::size_t offset, std::size_t shift) const {
@@ -695,7 +667,8 @@ std::size_t DeletedPlaces::back(std::size_t offset, std::size_t shift) const {
 }
 
 std::optional<ByteRange> newFindingOfDeletions(const Analysis& analysis, const DeletedPlaces& deleted) {
-    return newFindingIn(analysis, DeletedBytes(deleted), StretchesInParts{});
+    const std::optional<Refusal> refusal = refusalIn(analysis, DeletedBytes(deleted), StretchesInParts{});
+    return refusal ? std::optional(refusal->place) : std::nullopt;
 }
 
 std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) { return ListedEdits(edits).applyAt(text, 0); }
@@ -810,23 +783,33 @@ private:
 
 // The edits of the evident fixes of one pass that bring no new finding together either: one
 // that does is withheld, the one nearest before the finding first.
-std::vector<Edit> evidentTogether(const Analysis& analysis, EvidentFixes& fixes) {
+// The edits of one pass, and how many fixes they make.
+struct PassFixes {
+    std::vector<Edit> edits;
+    std::size_t fixes = 0;
+};
+
+PassFixes evidentTogether(const Analysis& analysis, EvidentFixes& fixes) {
     constexpr int rounds = 16;
     for (int round = 0; round < rounds && fixes.fixCount() > 0; ++round) {
-        if (fixes.fixCount() == 1) return fixes.takeEdits();  // checked alone when it was made
+        if (fixes.fixCount() == 1) return {fixes.takeEdits(), 1};  // checked alone when it was made
         std::vector<Edit> edits = fixes.edits();
         const std::optional<ByteRange> found = newFindingOf(analysis, edits);
-        if (!found) return edits;
+        if (!found) return {std::move(edits), fixes.fixCount()};
         fixes.withholdNear(found->end);
     }
     return {};
 }
 
+PassFixes evidentPass(const Analysis& analysis, const std::function<bool(Code code)>& wanted) {
+    EvidentFixes fixes(analysis, wanted);
+    return evidentTogether(analysis, fixes);
+}
+
 }  // namespace
 
 std::vector<Edit> preferredEdits(const Analysis& analysis, const std::function<bool(Code code)>& wanted) {
-    EvidentFixes fixes(analysis, wanted);
-    return evidentTogether(analysis, fixes);
+    return evidentPass(analysis, wanted).edits;
 }
 
 namespace {
@@ -852,21 +835,26 @@ struct PassEnds {
     RunEnd made;
 };
 
-std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead,
-                          PassEnds* ends = nullptr);
+// A text with its evident fixes made, and how many.
+struct Fixed {
+    std::string text;
+    std::size_t fixes = 0;
+};
+
+Fixed evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead, PassEnds* ends = nullptr);
 
 // A fix of the whole text that brings findings of its own when made alone, since it lets
 // statements run that the trap hid (CRLF line ends made LF, a mark at the start removed), made
-// together with the evident fixes that then follow: taken when what they make has no more
-// errors or warnings of any code than the text had.
-std::optional<std::string> unmaskedText(const Analysis& analysis, const std::function<bool(Code code)>& wanted) {
-    const CodeCounts had = countsOf(analysis);
+// together with the evident fixes that then follow: taken when what they make holds to the
+// evidence rule against the text, as a whole.
+std::optional<Fixed> unmaskedText(const Analysis& analysis, const std::function<bool(Code code)>& wanted) {
+    const TextTally had = tallyOf(analysis);
     for (const Finding& finding : analysis.findings) {
         const bool ofTheText = finding.recipe == Finding::Recipe::carriageReturns || finding.recipe == Finding::Recipe::byteOrderMark;
         if (!ofTheText || (wanted && !wanted(finding.code))) continue;
         for (const Fix& fix : analysis.diagnosticOf(finding).fixes) {
-            std::string made = evidentPasses(applyEdits(analysis.text, fix.edits), wanted, false);
-            if (noMoreThan(had, countsOf(analyse(made)))) return made;
+            Fixed made = evidentPasses(applyEdits(analysis.text, fix.edits), wanted, false);
+            if (!objectionTo(had, tallyOf(analyse(made.text)))) return Fixed{std::move(made.text), made.fixes + 1};
         }
     }
     return std::nullopt;
@@ -875,42 +863,47 @@ std::optional<std::string> unmaskedText(const Analysis& analysis, const std::fun
 // Pass after pass, since one fix can bring out another: CRLF line ends made LF let a print run
 // whose missing ; then shows.
 // With `ends`, tells the ends of the texts from the passes' own analyses.
-std::string evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead,
-                          PassEnds* ends) {
+Fixed evidentPasses(std::string text, const std::function<bool(Code code)>& wanted, bool lookAhead, PassEnds* ends) {
     constexpr int passes = 64;  // a guard: each pass mends at least one finding
-    std::optional<CodeCounts> had;  // of the text given
-    std::string before;             // the text of the pass before
-    RunEnd endBefore;               // and its end
+    std::optional<TextTally> had;  // of the text given
+    std::string before;            // the text of the pass before
+    RunEnd endBefore;              // and its end
+    std::size_t made = 0;          // fixes, up to the pass before
+    std::size_t lastPass = 0;      // of them, the pass before's
     for (int pass = 0; pass < passes; ++pass) {
         const Analysis analysis = analyse(text);
-        // Whatever the passes made, the text never ends with more of any code than it had;
-        // a pass that brought more is taken back.
-        const CodeCounts has = countsOf(analysis);
-        if (!had) had = has;
-        if (!noMoreThan(*had, has)) {
+        // Whatever the passes made, the text never ends otherwise than the evidence rule allows
+        // against the text given; a pass that brought more is taken back.
+        TextTally has = tallyOf(analysis);
+        if (!had) had = std::move(has);
+        else if (objectionTo(*had, has)) {
             if (ends) ends->made = endBefore;
-            return before;
+            return {std::move(before), made - lastPass};
         }
         if (ends) {
             endBefore = runEndOf(analysis);
             if (pass == 0) ends->given = endBefore;
         }
         before = text;
-        const std::vector<Edit> edits = preferredEdits(analysis, wanted);
-        if (!edits.empty()) {
-            std::string next = applyEdits(text, edits);
+        PassFixes fixes = evidentPass(analysis, wanted);
+        if (!fixes.edits.empty()) {
+            std::string next = applyEdits(text, fixes.edits);
             text = std::move(next);
+            made += fixes.fixes;
+            lastPass = fixes.fixes;
             continue;
         }
-        std::optional<std::string> unmasked = lookAhead ? unmaskedText(analysis, wanted) : std::nullopt;
+        std::optional<Fixed> unmasked = lookAhead ? unmaskedText(analysis, wanted) : std::nullopt;
         if (!unmasked) {
             if (ends) ends->made = endBefore;
-            return text;
+            return {std::move(text), made};
         }
-        text = std::move(*unmasked);
+        text = std::move(unmasked->text);
+        made += unmasked->fixes;
+        lastPass = unmasked->fixes;
     }
     if (ends) ends->made = runEndOf(analyse(text));
-    return text;
+    return {std::move(text), made};
 }
 
 }  // namespace
@@ -957,11 +950,11 @@ void lineFeedAfterHashLine(std::string& fixed) {
 // evident there. CRLF line ends are made LF in every piece or in none, as in a text fixed
 // whole: nothing is given when pieces disagree (the caller then fixes the text without them),
 // which they cannot where that fix is not `wanted`; past the run's end they are made LF where
-// the pieces up to it had them made.
-std::optional<std::string> fixedInPieces(std::string_view text, const std::function<bool(Code code)>& wanted,
-                                         FixInPieces pieces) {
+// the pieces up to it had them made. Their fix counts once, however many pieces make it.
+std::optional<Fixed> fixedInPieces(std::string_view text, const std::function<bool(Code code)>& wanted, FixInPieces pieces) {
     const bool lineEndsWanted = !wanted || wanted(Code::carriageReturn);
-    std::string fixed;
+    Fixed whole;
+    std::string& fixed = whole.text;
     fixed.reserve(text.size() + text.size() / 32);
     bool lineEndsMade = false;
     bool lineEndsLeft = false;
@@ -973,13 +966,15 @@ std::optional<std::string> fixedInPieces(std::string_view text, const std::funct
         piece.clear();
         piece.append(lead).append(text.substr(from, to - from));
         PassEnds ends;
-        const std::string made = evidentPasses(piece, wanted, true, &ends);
+        const Fixed fixedPiece = evidentPasses(piece, wanted, true, &ends);
+        const std::string& made = fixedPiece.text;
         const RunEnd& given = ends.given;
         const RunEnd& reached = ends.made;
         const bool last = to == text.size();
         const bool kept = made != piece && made.starts_with(lead) &&
                           (last || reached.ended || (endsAStatement(made, from == 0) && !given.ended));
         const RunEnd& end = kept ? reached : given;
+        if (kept) whole.fixes += fixedPiece.fixes - (given.lineEndsToFix && !end.lineEndsToFix ? 1 : 0);
         lineEndsMade = lineEndsMade || (lineEndsWanted && given.lineEndsToFix && !end.lineEndsToFix);
         lineEndsLeft = lineEndsLeft || end.lineEndsToFix;
         if (lineEndsMade && lineEndsLeft) return std::nullopt;
@@ -997,13 +992,20 @@ std::optional<std::string> fixedInPieces(std::string_view text, const std::funct
         }
         break;
     }
-    if (lineEndsMade) lineFeedAfterHashLine(fixed);
-    return fixed;
+    if (lineEndsMade) {
+        lineFeedAfterHashLine(fixed);
+        ++whole.fixes;
+    }
+    return whole;
 }
 
 }  // namespace
 
 std::string fixedText(std::string_view text, const std::function<bool(Code code)>& wanted, FixInPieces pieces) {
+    return fixedTextAndCount(text, wanted, pieces).text;
+}
+
+FixedText fixedTextAndCount(std::string_view text, const std::function<bool(Code code)>& wanted, FixInPieces pieces) {
     // A text with no trap that a fix could mend unasked is its own fixed text: that is found in
     // parts, without the whole analysis that a pass holds.
     bool mayBeFixed = false;
@@ -1011,13 +1013,16 @@ std::string fixedText(std::string_view text, const std::function<bool(Code code)
         mayBeFixed = mayBeFixed || std::any_of(part.findings.begin(), part.findings.end(),
                                                [&](const Finding& finding) { return mayHaveEvidentFix(finding, wanted); });
     });
-    if (!mayBeFixed) return std::string(text);
+    if (!mayBeFixed) return {std::string(text), 0};
+    std::optional<Fixed> fixed;
     if (text.size() > pieces.longerThan) {
-        if (std::optional<std::string> fixed = fixedInPieces(text, wanted, pieces)) return std::move(*fixed);
+        fixed = fixedInPieces(text, wanted, pieces);
         const auto lineEndsKept = [&wanted](Code code) { return code != Code::carriageReturn && (!wanted || wanted(code)); };
-        return fixedInPieces(text, lineEndsKept, pieces).value();  // always given: the line ends are not wanted
+        if (!fixed) fixed = fixedInPieces(text, lineEndsKept, pieces).value();  // always given: the line ends are not wanted
+    } else {
+        fixed = evidentPasses(std::string(text), wanted, true);
     }
-    return evidentPasses(std::string(text), wanted, true);
+    return {std::move(fixed->text), fixed->fixes};
 }
 
 }  // namespace vorn
