@@ -382,6 +382,8 @@ private:
             });
             return;
         }
+        // What --fix would make, counted by making it: the closing line offers no more or less.
+        if (options_.format == Format::text) summary_.addFixable(fixedTextAndCount(text).fixes);
         report(shown, text);
     }
 
@@ -413,32 +415,31 @@ private:
         if (!fixed) return;
         const std::size_t left = shownCount(fixed->text);
         if (options_.format == Format::text) {
-            const std::size_t mended = fixed->shownBefore > left ? fixed->shownBefore - left : 0;
-            out_.put(named + ": " + std::to_string(mended) + " fixed, " + std::to_string(left) + " left\n");
+            out_.put(named + ": " + std::to_string(fixed->fixes) + " fixed, " + std::to_string(left) + " left\n");
         }
         report(shown, fixed->text);
     }
 
     struct FixedFile {
         std::string text;
-        std::size_t shownBefore;  // the findings a report showed of the old text
+        std::size_t fixes;  // made, each the fix of one finding
     };
 
     // The file fixed and written in its place; nothing where it needed no fix (then it is
     // reported here) or could not be written.
     std::optional<FixedFile> fixInPlace(vorn::check::FixableFile& file, const std::string& shown, const std::string& named) {
-        std::string fixed = fixedText(file.text());
+        vorn::FixedText made = fixedTextAndCount(file.text());
+        std::string& fixed = made.text;
         if (fixed == file.text()) {
             std::string().swap(fixed);  // the report holds the text once
             report(shown, file.text());
             return std::nullopt;
         }
-        const std::size_t shownBefore = shownCount(file.text());
         if (const std::string why = file.write(fixed); !why.empty()) {
             fail("vorn-check: cannot fix " + named + ": " + why);
             return std::nullopt;
         }
-        return FixedFile{std::move(fixed), shownBefore};
+        return FixedFile{std::move(fixed), made.fixes};
     }
 
     // Reports a file's findings in the format asked for, each written as it is made: every
@@ -486,14 +487,11 @@ private:
         if (any) summary_.endFile();
     }
 
-    // A finding's diagnostic, with what the format shows: the text format's count of what
-    // --fix would mend needs the evident fixes, SARIF the fixes, the others the message alone.
-    // The edits of a fix of the whole text are written as they are made, not held.
+    // A finding's diagnostic, with what the format shows: SARIF the fixes, the others the
+    // message alone. The edits of a fix of the whole text are written as they are made, not held.
     vorn::Diagnostic diagnosticOf(const vorn::Analysis& analysis, const vorn::Finding& finding) const {
         vorn::Diagnostic diagnostic;
-        if (options_.format == Format::text) {
-            diagnostic = analysis.diagnosticToWrite(finding, true);
-        } else if (options_.format == Format::sarif) {
+        if (options_.format == Format::sarif) {
             diagnostic = analysis.diagnosticToWrite(finding, false);
         } else {
             diagnostic = {finding.code, finding.severity, finding.range, analysis.messageOf(finding), finding.unnecessary, {},
@@ -539,6 +537,9 @@ private:
     // `text` with the evident fixes of the codes not disabled made.
     std::string fixedText(std::string_view text) const {
         return vorn::fixedText(text, [this](vorn::Code code) { return enabled(code); });
+    }
+    vorn::FixedText fixedTextAndCount(std::string_view text) const {
+        return vorn::fixedTextAndCount(text, [this](vorn::Code code) { return enabled(code); });
     }
 
     void fail(const std::string& message) {

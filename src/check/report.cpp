@@ -135,7 +135,6 @@ std::string counted(std::size_t count, std::string_view what) {
 
 void Summary::add(const Diagnostic& diagnostic) {
     ++(diagnostic.severity == Severity::error ? errors_ : diagnostic.severity == Severity::warning ? warnings_ : notes_);
-    if (std::any_of(diagnostic.fixes.begin(), diagnostic.fixes.end(), [](const Fix& fix) { return fix.preferred; })) ++fixable_;
 }
 
 std::string Summary::closingLine(bool offerFixes) const {

@@ -119,6 +119,8 @@ private:
 class Summary {
 public:
     void add(const Diagnostic& diagnostic);
+    // The fixes --fix makes in a file (vorn::fixedTextAndCount): what the closing line offers.
+    void addFixable(std::size_t fixes) { fixable_ += fixes; }
     void endFile() { ++files_; }  // of a file with something to report
 
     // "1 error, 3 warnings in 2 files (2 fixable with --fix)" and a line feed; with
