@@ -206,10 +206,22 @@ private:
     }
 
     // Whether a long statement may be cut after the word at `index`: nothing waits, the word holds
-    // no literal open to the end, and no lookalike quote stands after the last quote or semicolon,
-    // since a lookalike quote's fix mends the one it pairs with, back to either.
-    bool mayCutAfterWord(std::size_t index) const {
-        return !machine_.waiting() && !(openLiteral_ && openLiteral_->word == index) && lastLookalikeQuote_ <= quoteBound_;
+    // no literal open to the end, and no lookalike quote may pair with one after the cut.
+    bool mayCutAfterWord(std::size_t index) {
+        return !machine_.waiting() && !(openLiteral_ && openLiteral_->word == index) && !quoteMayPairPast(lastWordEnd_);
+    }
+
+    // Whether a lookalike quote before `end` may pair with one after it: one stands after the
+    // last quote, and no line feed after it before `end` (each byte looked at once).
+    bool quoteMayPairPast(std::size_t end) {
+        if (lastLookalikeQuote_ <= quoteBound_) return false;
+        const std::size_t from = std::max(lastLookalikeQuote_, lineFeedSoughtTo_);
+        if (from < end && std::memchr(text_.data() + from, '\n', end - from) != nullptr) {
+            quoteBound_ = lastLookalikeQuote_;
+            return false;
+        }
+        lineFeedSoughtTo_ = std::max(lineFeedSoughtTo_, end);
+        return true;
     }
 
     // Past the exit that ends the run a part keeps only where the words after it lie.
@@ -249,12 +261,11 @@ private:
         if (!statementOpen_) statements.push_back({{semicolonEnd - 1, semicolonEnd}, analysis_.words.size(), 0});
         statements.back().range.end = std::max(statements.back().range.end, semicolonEnd);
         statementOpen_ = false;
-        quoteBound_ = semicolonEnd;
         if (machine_.endStatement()) {
             analysis_.findings.push_back({Code::missingValue, Severity::warning, Finding::Recipe::endsWithoutValue, false,
                                           analysis_.words[keywordWord_].range, 0});
         }
-        if (parts_ && analysis_.words.size() >= parts_->wordsPerPart) cutAfter(semicolonEnd);
+        if (parts_ && analysis_.words.size() >= parts_->wordsPerPart && !quoteMayPairPast(semicolonEnd)) cutAfter(semicolonEnd);
     }
 
     // The run of words of no effect that is open, if one is, ends with the last word taken.
@@ -394,11 +405,43 @@ private:
                                  {literalStart, text_.size()}, 0});
     }
 
+    // A pair of lookalike quotes is one finding, from the first to the second, whose fix mends
+    // both: each quote pairs with the next, unless a quote or a line feed stands between them.
+    // `found` is in the order of the starts, and stays so.
+    void pairLookalikeQuotes(std::vector<Finding>& found) const {
+        constexpr std::size_t none = static_cast<std::size_t>(-1);
+        std::size_t open = none;  // the kept finding of a quote that waits for its partner
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const Finding finding = found[i];
+            if (isQuoteFinding(finding)) {
+                const std::size_t between = open != none ? found[open].range.end : finding.range.begin;
+                const std::string_view gap = text_.substr(between, finding.range.begin - between);
+                if (open != none && gap.find_first_of("\"\n") == std::string_view::npos) {
+                    found[open].range.end = finding.range.end;
+                    open = none;
+                    continue;
+                }
+                open = kept;
+            }
+            found[kept++] = finding;
+        }
+        found.resize(kept);
+    }
+    // A finding of one lookalike quote, not yet paired.
+    bool isQuoteFinding(const Finding& finding) const {
+        if (finding.code != Code::lookalike || finding.recipe != Finding::Recipe::wordTrap) return false;
+        const DecodedChar decoded = decodeUtf8(text_, finding.range.begin);
+        const Lookalike* lookalike = decoded.valid ? lookalikeOf(decoded.code) : nullptr;
+        return lookalike != nullptr && lookalike->kind == LookalikeKind::quote && finding.range.end == finding.range.begin + decoded.length;
+    }
+
     // The text's and the words' findings merged into the pass's, in the order of their starts
     // and among equals as the lists' comment says. The words' alone may be out of order.
     // Only the text's findings that start before `end` are taken: the rest are a later part's.
     void gatherFindings(std::size_t end) {
         std::stable_sort(wordFindings_.begin(), wordFindings_.end(), startsBefore);
+        pairLookalikeQuotes(wordFindings_);
         const auto textFrom = textFindings_.begin() + static_cast<std::ptrdiff_t>(textTaken_);
         const auto textTo = std::partition_point(textFrom, textFindings_.end(), [end](const Finding& f) { return f.range.begin < end; });
         textTaken_ = static_cast<std::size_t>(textTo - textFindings_.begin());
@@ -608,9 +651,11 @@ private:
     std::size_t textTaken_ = 0;   // the text's findings that parts before this one hold
     std::size_t nextCutAt_ = 0;   // after a cut put off: the end a part must reach first
     bool ending_ = false;         // the text's end is being taken: no cut now
-    // Just after the last lookalike quote, and after the last quote or semicolon (0: none).
+    // Just after the last lookalike quote, and after the last quote, or the lookalike quote once a
+    // line feed follows it (0: none); and how far a line feed after it was sought.
     std::size_t lastLookalikeQuote_ = 0;
     std::size_t quoteBound_ = 0;
+    std::size_t lineFeedSoughtTo_ = 0;
     bool ended_ = false;          // an exit ended the run: the words after it are only stored
     std::size_t nextTab_ = 0;     // the first tab from the word looked at on
     std::size_t nextQuote_ = 0;   // the first quote from there on

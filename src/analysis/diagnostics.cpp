@@ -160,16 +160,16 @@ const Lookalike* lookalikeAt(std::string_view text, std::size_t at) {
 }
 
 // The quote that pairs with the lookalike quote at `at`: the next lookalike quote after it, or
-// the one before it, within its statement (a " or a ; outside literals bounds the search).
+// the one before it, on its line (a " bounds the search), as quotes pair in the analysis.
 std::optional<ByteRange> partnerQuote(std::string_view text, std::size_t at, std::size_t length) {
     const auto isQuote = [text](std::size_t i) {
         const Lookalike* lookalike = lookalikeAt(text, i);
         return lookalike != nullptr && lookalike->kind == LookalikeKind::quote;
     };
-    for (std::size_t i = at + length; i < text.size() && text[i] != ';' && text[i] != '"'; ++i) {
+    for (std::size_t i = at + length; i < text.size() && text[i] != '\n' && text[i] != '"'; ++i) {
         if (isQuote(i)) return ByteRange{i, i + decodeUtf8(text, i).length};
     }
-    for (std::size_t i = at; i > 0 && text[i - 1] != ';' && text[i - 1] != '"'; --i) {
+    for (std::size_t i = at; i > 0 && text[i - 1] != '\n' && text[i - 1] != '"'; --i) {
         if (isQuote(i - 1)) return ByteRange{i - 1, i - 1 + decodeUtf8(text, i - 1).length};
     }
     return std::nullopt;
@@ -201,6 +201,18 @@ CharacterRun runAt(std::string_view text, const AnalysedWord& word, ByteRange fo
 // " (the first of 1000 in a row)" after the name of a run's first character.
 std::string inARow(const CharacterRun& run) {
     return run.count == 1 ? std::string() : messageOf(" (the first of ", std::to_string(run.count), " in a row)");
+}
+
+// The second quote of a pair, where the finding at `found` is one: it ends with a lookalike quote
+// past the first.
+std::optional<ByteRange> pairedQuote(std::string_view text, ByteRange found) {
+    std::size_t last = found.end;
+    while (last > found.begin && (static_cast<unsigned char>(text[last - 1]) & 0xC0) == 0x80) --last;
+    if (last == 0 || last - 1 <= found.begin) return std::nullopt;
+    --last;  // the lead byte
+    const Lookalike* lookalike = lookalikeAt(text, last);
+    if (lookalike == nullptr || lookalike->kind != LookalikeKind::quote || last + decodeUtf8(text, last).length != found.end) return std::nullopt;
+    return ByteRange{last, found.end};
 }
 
 // A character that looks like code and is not, shows as nothing, or turns the line; or a word
@@ -242,9 +254,16 @@ void describeCharacter(const Analysis& analysis, const AnalysedWord& word, std::
             diagnostic.fixes.push_back({"Change it to a semicolon", {{range, ";"}}, true});
             break;
         case LookalikeKind::quote: {
-            diagnostic.message = messageOf(name, " is not a quote: it opens or closes no literal, and ", Quoted{bytes}, " is a word");
+            // A pair is one finding that reaches to the second quote.
+            const std::optional<ByteRange> paired = run.more == 0 ? pairedQuote(text, diagnostic.range) : std::nullopt;
+            if (paired) {
+                diagnostic.message = messageOf(name, " and ", characterName(*lookalikeAt(text, paired->begin)),
+                                               " are not quotes: they open and close no literal, and ", Quoted{bytes}, " is a word");
+            } else {
+                diagnostic.message = messageOf(name, " is not a quote: it opens or closes no literal, and ", Quoted{bytes}, " is a word");
+            }
             Fix quotes{"Change the quotes to \"", {{range, "\""}}, true};
-            if (const std::optional<ByteRange> partner = partnerQuote(text, range.begin, range.end - range.begin)) {
+            if (const std::optional<ByteRange> partner = paired ? paired : partnerQuote(text, range.begin, range.end - range.begin)) {
                 quotes.edits.push_back({*partner, "\""});
                 std::sort(quotes.edits.begin(), quotes.edits.end(), [](const Edit& a, const Edit& b) { return a.range.begin < b.range.begin; });
             }

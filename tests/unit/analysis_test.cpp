@@ -210,7 +210,7 @@ TEST(Analysis, AConsequenceIsToldInsideItsCause) {
              Row{"print\u00a05;", "lookalike[no-effect]"},
              Row{"print 5\u037e\n", "lookalike[partial-number]"},
              Row{"pr\u0456nt 5;", "lookalike[no-effect]"},
-             Row{"print \u201chello world\u201d;", "lookalike lookalike[no-effect]"},  // `world”` does nothing
+             Row{"print \u201chello world\u201d;", "lookalike[no-effect]"},  // one pair; `world”` does nothing
              Row{"\n\ufeffexit 3;", "invisible[no-effect]"},
              Row{"print 5abc;", "partial-number"},  // no cause found: told alone
              Row{"print\t5abc;", "no-effect tab-in-word"},  // a tab is no cause of these

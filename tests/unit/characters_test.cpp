@@ -59,6 +59,12 @@ const std::vector<Row> rows = {
     {"a run of no-break spaces", "print" + repeated(noBreakSpace, 1000) + "5;", "", {"lookalike"}, "print 5;", true, "5|"},
     {"a run of zero-width spaces", "print" + repeated(zeroWidthSpace, 1000) + " 5;", "", {"invisible"}, "print 5;", true, "5|"},
     {"a run of mixed invisibles", "print\xe2\x80\x8b\xe2\x80\x8c\xc2\xad 5;", "", {"invisible"}, "print 5;", true, "5|"},
+    // A pair of lookalike quotes is one finding, with one fix, whatever stands between them.
+    {"curly quotes around a semicolon", "print \xe2\x80\x9c" "a;b\xe2\x80\x9d;", "\xe2\x80\x9c" "a|", {"lookalike"}, "print \"a;b\";", true, "a;b|"},
+    {"two pairs on a line", "print \xe2\x80\x9c" "a\xe2\x80\x9d; print \xe2\x80\x9c" "b c\xe2\x80\x9d;", "\xe2\x80\x9c" "a\xe2\x80\x9d|\xe2\x80\x9c" "b|",
+     {"lookalike", "lookalike"}, "print \"a\"; print \"b c\";", true, "a|b c|"},
+    {"a line feed parts quotes", "print \xe2\x80\x9c" "a;\nprint b\xe2\x80\x9d;", "\xe2\x80\x9c" "a|b\xe2\x80\x9d|", {"lookalike", "lookalike"},
+     "print \"a;\nprint b\xe2\x80\x9d;", false, "\"a;print b\xe2\x80\x9d;|"},
     {"an unassigned tag", "print\xf3\xa0\x80\x82 5;", "", {"invisible"}, "print 5;", true, "5|"},
 };
 
@@ -79,7 +85,9 @@ TEST(Characters, EachFindingItsFixAndTheRunAfter) {
             ASSERT_FALSE(diagnostic.fixes.empty());
             const Fix& fix = diagnostic.fixes.front();
             EXPECT_EQ(fix.preferred, row.evident);
-            if (!row.evident) EXPECT_EQ(applyEdits(row.text, fix.edits), row.fixed);
+            if (!row.evident) {
+                EXPECT_EQ(applyEdits(row.text, fix.edits), row.fixed);
+            }
             break;
         }
     }

@@ -64,7 +64,7 @@ TEST(Lookalikes, TellWhyAProgramDoesOtherThanItShows) {
         {"a no-break space", "print\xc2\xa0" "5;", {"lookalike"}, "print 5;", "5|"},
         {"a zero-width space after print", "print\xe2\x80\x8b 5;", {"invisible"}, "print 5;", "5|"},
         {"an ideographic space", "print 1;\nprint\xe3\x80\x80" "5;", {"lookalike"}, "print 1;\nprint 5;", "1|5|"},
-        {"curly quotes", "print \xe2\x80\x9chello world\xe2\x80\x9d;", {"lookalike", "lookalike"}, "print \"hello world\";", "hello world|"},
+        {"curly quotes", "print \xe2\x80\x9chello world\xe2\x80\x9d;", {"lookalike"}, "print \"hello world\";", "hello world|"},
         {"a Greek question mark", "print 5\xcd\xbe", {"partial-number", "lookalike"}, "print 5;", "5|"},
         {"a Cyrillic i in print", "pr\xd1\x96nt 5;", {"lookalike"}, "print 5;", "5|"},
         {"a fullwidth x in exit", "e\xef\xbd\x98it 3;", {"lookalike"}, "exit 3;", "[3]"},
