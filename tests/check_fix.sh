@@ -214,7 +214,7 @@ done
 backup_held() {
     local backup fd held=no
     for backup in ."$1".vorn-check-*; do
-        exec {fd}< "$backup" 2> /dev/null || continue
+        { exec {fd}< "$backup"; } 2> /dev/null || continue
         flock -n -s "$fd" || held=yes
         exec {fd}<&-
         [ "$held" = yes ] && return 0
