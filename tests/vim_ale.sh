@@ -33,9 +33,10 @@ call timer_start(500, 'Report', {'repeat': -1})
 VIM
     # Debian's Vim reads /usr/share/vim/vimfiles; here the package's copy of it stands in its
     # place, so that vorn's files installed on the machine are not read (ALE is still found
-    # there, through 'packpath').
+    # there, through 'packpath'). Vim ends itself after 60 s, so that a session that can no
+    # longer be reached (its socket's folder gone) does not live on.
     tmux -S "$socket" new-session -d -s "$name" -x 120 -y 40 \
-        "HOME=$work PATH=$path vim -N -u $work/vimrc -i NONE \
+        "HOME=$work PATH=$path timeout --foreground 60 vim -N -u $work/vimrc -i NONE \
          --cmd 'set rtp-=/usr/share/vim/vimfiles rtp-=/usr/share/vim/vimfiles/after rtp^=$root/usr/share/vim/vimfiles' \
          -c 'source $work/report.vim' $work/demo.vorn"
     for _ in $(seq 150); do [ -s "$work/$name.out" ] && break; sleep 0.1; done
