@@ -165,7 +165,7 @@ TEST(Analysis, MessagesSayWhatTheRunDoes) {
               "exit 256 ends the run with a status the shell sees as 0: only its low eight bits reach it");
     EXPECT_EQ(analyse("print 7\nprint 8;").diagnostics().at(0).message,
               "a line feed does not separate words: the pieces on these lines are one word, `7print`: "
-              "is a `;` missing after `7`?");
+              "is a `;` missing after `7`? With it, the next line is a statement of its own, which runs");
     // The carriage-return warning names the word this file's first carriage return is in.
     const std::string returnIn = "1 carriage return is in words (CRLF line ends?): a carriage return is a byte like a letter, so ";
     struct Row {
