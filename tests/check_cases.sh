@@ -50,6 +50,17 @@ while IFS='|' read -r name want_status arguments; do
     if [ "$status" != 2 ] && [ -s "$work/err" ]; then fail "$name: standard error: $(head -c 200 "$work/err")"; fi
 done < cases.txt
 
+# A file's name with a control byte is escaped in JSON, which stays valid: the unit separator
+# (0x1F) among them, the last byte below the space.
+name=$(printf 'a\037b.vorn')
+printf 'print 5abc;\n' > "$work/$name"
+(cd "$work" && "$checker" --format=json "$name") > "$work/out"
+if python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1]))[0]["file"] != sys.argv[2])' "$work/out" "$name" 2> /dev/null; then
+    pass
+else
+    fail "a file named a<0x1F>b.vorn in JSON: $(od -c "$work/out" | head -4)"
+fi
+
 # A folder walk as a user whom permissions stop: a folder that cannot be searched and a link
 # into it are each said once, and the rest is checked. Root reads them all, so the walk is
 # taken as nobody.

@@ -601,6 +601,8 @@ TEST(Utf16Units, EachInvalidByteIsOneUnit) {
         {"the last before the surrogates", "\xed\x9f\xbf", 1},
         {"the first of three bytes", "\xe0\xa0\x80", 1},
         {"a lead byte past F4", "\xf5\x80\x80\x80", 4},
+        {"a lead byte where a continuation should be", "\xe2\x82\xc1", 3},
+        {"the last character of the first plane", "\xef\xbf\xbf", 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -621,6 +623,8 @@ TEST(ShownText, MakesEveryControlVisible) {
         {"a direction override", "abc\xe2\x80\xae" "def", "abc<U+202E>def"},
         {"a byte-order mark and a zero-width space", "\xef\xbb\xbfx\xe2\x80\x8b", "<U+FEFF>x<U+200B>"},
         {"bytes that are no UTF-8", "\xff\xed\xa0\x80", "\\xFF\\xED\\xA0\\x80"},
+        {"an interlinear annotation control", "a\xef\xbf\xb9" "b", "a<U+FFF9>b"},
+        {"a sequence cut by a lead byte", "5\xe2\x82\xc1", "5\\xE2\\x82\\xC1"},
         {"default-ignorables not yet assigned", "a\xe2\x81\xa5" "b\xef\xbf\xb0" "c\xf3\xa0\x80\x82", "a<U+2065>b<U+FFF0>c<U+E0002>"},
         {"text that shows as itself", "caf\xc3\xa9 \xe6\xbc\xa2 \xf0\x9f\x98\x80 \\t", "caf\xc3\xa9 \xe6\xbc\xa2 \xf0\x9f\x98\x80 \\t"},
     };

@@ -45,7 +45,7 @@ TEST(JsonWriter, WritesTheBytesOfADump) {
         {"empty object", json::object()},
         {"empty array", json::array()},
         {"numbers", {0, -1, 18446744073709551615ULL, -9223372036854775807LL}},
-        {"strings", {"plain", "tab\tline\nquote\"backslash\\", std::string("\x01\x1f\x7f", 3), "\u00e9\u2028\U0001F600",
+        {"strings", {"plain", "tab\tline\nquote\"backslash\\", std::string("\x01\x1f\x7f", 3), "unit\x1fseparator", "\u00e9\u2028\U0001F600",
                      std::string(broken, sizeof broken - 1)}},
         {"nested", {{"b", {{"c", {true, false, nullptr}}}}, {"a", {json::object(), json::array({json::array()})}}}},
     };
