@@ -375,7 +375,7 @@ private:
     void trapsOfWord(ByteRange range, std::size_t index, std::vector<Finding>& found) {
         scanWord(text_, range, traps_);
         const auto note = [&](Code code, ByteRange at) {
-            found.push_back({code, Severity::warning, Finding::Recipe::wordTrap, false, at, index});
+            found.push_back({code, infoOf(code).severity, Finding::Recipe::wordTrap, false, at, index});
         };
         for (const std::size_t at : traps_.lineBreaks) note(Code::literalLineBreak, {at, at + 1});
         if (!traps_.joins.empty()) note(Code::joinedWords, range);
@@ -388,11 +388,12 @@ private:
             // The marks at the file's start are the byte-order-mark warning's.
             if (kind == LookalikeKind::invisible && character.at >= marks_.begin && character.at < marks_.end) continue;
             note(kind == LookalikeKind::direction   ? Code::directionControl
-                 : kind == LookalikeKind::invisible ? Code::invisible
-                                                    : Code::lookalike,
+                 : kind == LookalikeKind::invisible || kind == LookalikeKind::variation ? Code::invisible
+                                                                                        : Code::lookalike,
                  {character.at, last.at + last.length});
         }
-        if (traps_.keywordLookalike) note(Code::lookalike, range);
+        if (traps_.codeLookalike) note(Code::lookalike, range);
+        if (traps_.markedKeyword) note(Code::markedKeyword, range);
         if (!traps_.tabs.empty() || !traps_.shieldedTabs.empty()) {
             const std::size_t tab = std::min(traps_.tabs.empty() ? range.end : traps_.tabs.front(),
                                              traps_.shieldedTabs.empty() ? range.end : traps_.shieldedTabs.front());

@@ -10,7 +10,7 @@ namespace vorn {
 namespace {
 
 // In the order of the enumeration, so that a code's entry is found by its value.
-constexpr std::array<CodeInfo, 17> codes = {{
+constexpr std::array<CodeInfo, 18> codes = {{
     {Code::missingValue, "missing-value", Severity::error, "print or exit takes a keyword, not a value, or ends its statement",
      "The word after print or exit is its value, whatever it is. When that word is a keyword, the\n"
      "run writes an error line; when the statement ends first, the print or exit does nothing.\n"
@@ -95,7 +95,7 @@ constexpr std::array<CodeInfo, 17> codes = {{
      "    exit 0; print 1;  prints nothing\n"
      "\n"
      "Shown with --hints.\n"},
-    {Code::lookalike, "lookalike", Severity::warning, "a character that looks like a blank, a quote, a ; or a keyword's letter, and is not",
+    {Code::lookalike, "lookalike", Severity::warning, "a character that looks like a blank, a quote, a ;, a backslash, a bracket, a digit or a keyword's letter, and is not",
      "A character that looks like part of the language is a byte of a word like any other: a\n"
      "Unicode space separates nothing, a curly quote opens no literal, a Greek question mark\n"
      "ends no statement, and a Cyrillic letter makes `print` another word.\n"
@@ -117,6 +117,14 @@ constexpr std::array<CodeInfo, 17> codes = {{
      "so the code seen is not the code run.\n"
      "\n"
      "Mend: remove it, unless a literal means it (the fix is offered, not made unasked).\n"},
+    {Code::markedKeyword, "marked-keyword", Severity::hint, "a keyword whose letters carry a combining mark, which makes it another word",
+     "A combining mark (an accent, a dot, a line over or under) is a character of the word it\n"
+     "stands in: it shows, but on a letter of print or exit it can pass for a speck, and the word\n"
+     "is no keyword.\n"
+     "\n"
+     "    print<U+0301> 5;   prints nothing: the word is `print<U+0301>`\n"
+     "\n"
+     "Mend: remove the mark (vorn-check offers it, and makes it only when asked). Shown with --hints.\n"},
     {Code::hiddenBytes, "hidden-bytes", Severity::warning, "bytes of the file that the editor does not show: a mark, CRLF line ends",
      "The editor shows the file without its byte-order mark or its carriage returns, but the\n"
      "run reads them: run vorn-check --fix on the file.\n"},
@@ -133,16 +141,18 @@ constexpr bool inOrder() {
 }
 static_assert(inOrder(), "the table follows the enumeration");
 
-constexpr std::size_t analysisCodes = static_cast<std::size_t>(Code::directionControl) + 1;
+constexpr std::size_t analysisCodes = static_cast<std::size_t>(Code::markedKeyword) + 1;
 
-constexpr std::array<CauseAndConsequence, 9> toldWithCause = {{
+constexpr std::array<CauseAndConsequence, 11> toldWithCause = {{
     {Code::joinedWords, Code::partialNumber},
     {Code::joinedWords, Code::missingValue},
     {Code::joinedWords, Code::noEffect},
     {Code::lookalike, Code::partialNumber},
+    {Code::lookalike, Code::unsupportedValue},
     {Code::lookalike, Code::missingValue},
     {Code::lookalike, Code::noEffect},
     {Code::invisible, Code::partialNumber},
+    {Code::invisible, Code::unsupportedValue},
     {Code::invisible, Code::missingValue},
     {Code::invisible, Code::noEffect},
 }};

@@ -32,6 +32,7 @@ enum class Code : std::uint8_t {
     lookalike,
     invisible,
     directionControl,
+    markedKeyword,
     // The server's own: what an editor shows and the run does not see, and a publish cut short.
     hiddenBytes,
     tooMany,

@@ -222,6 +222,55 @@ std::optional<ByteRange> partnerQuote(std::string_view text, std::size_t at, std
     return std::nullopt;
 }
 
+// A word that looks like a keyword or a number, in lookalike letters or digits: each is made
+// the ASCII one it looks like.
+void describeCodeLookalike(std::string_view text, const AnalysedWord& word, std::string_view bytes, Diagnostic& diagnostic) {
+    const std::optional<std::string> ascii = codeLookingLike(bytes);
+    const bool keyword = ascii && classifyWord(*ascii).keyword != VALUE;
+    Fix fix{keyword ? "Spell the keyword in ASCII letters" : "Write the number in ASCII", {}, true};
+    const Lookalike* first = nullptr;
+    for (std::size_t i = word.range.begin; i < word.range.end;) {
+        const DecodedChar decoded = decodeUtf8(text, i);
+        const Lookalike* character = decoded.valid ? lookalikeOf(decoded.code) : nullptr;
+        if (character != nullptr && (character->kind == LookalikeKind::letter || character->kind == LookalikeKind::digit)) {
+            if (first == nullptr) first = character;
+            fix.edits.push_back({{i, i + decoded.length}, std::string(character->ascii)});
+        }
+        i += decoded.length;
+    }
+    const std::string_view meant = ascii ? std::string_view(*ascii) : std::string_view("print");
+    const std::string_view outcome = !keyword                          ? ", so the word is no number"
+                                     : meant == "print" || meant == "exit" ? ", so the word does nothing"
+                                                                         : ", so the word is no keyword";
+    diagnostic.message = messageOf(Quoted{bytes}, " is not ", meant, ": ", first ? characterName(*first) : "a letter", " is not ",
+                                   first ? first->ascii : "", outcome);
+    diagnostic.fixes.push_back(std::move(fix));
+}
+
+// A keyword whose letters carry combining marks: the fix that removes them is offered.
+void describeMarkedKeyword(std::string_view text, const AnalysedWord& word, std::string_view bytes, Diagnostic& diagnostic) {
+    Fix fix{"Remove the marks", {}, false};
+    std::string letters;
+    std::string firstMark;
+    for (std::size_t i = word.range.begin; i < word.range.end;) {
+        const DecodedChar decoded = decodeUtf8(text, i);
+        if (decoded.valid && decoded.code >= 0x80 && isCombiningMark(decoded.code)) {
+            if (firstMark.empty()) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(decoded.code));
+                firstMark = code;
+            }
+            fix.edits.push_back({{i, i + decoded.length}, ""});
+        } else if (decoded.code != '\n') {
+            letters += static_cast<char>(decoded.code);
+        }
+        i += decoded.length;
+    }
+    diagnostic.message = messageOf(Quoted{bytes}, " is not ", letters, ": the combining mark ", firstMark,
+                                   " on its letters makes it another word");
+    diagnostic.fixes.push_back(std::move(fix));
+}
+
 // The run of like characters that a finding of a character starts with (one fix mends it
 // whole), how many characters it holds, and how many more of the word's the finding stands
 // for, past the most told one by one.
@@ -263,29 +312,13 @@ std::optional<ByteRange> pairedQuote(std::string_view text, ByteRange found) {
 }
 
 // A character that looks like code and is not, shows as nothing, or turns the line; or a word
-// that looks like print or exit, in letters of other scripts.
+// that looks like a keyword or a number, in lookalike letters or digits.
 void describeCharacter(const Analysis& analysis, const AnalysedWord& word, std::string_view bytes, Diagnostic& diagnostic) {
     const std::string_view text = analysis.text;
     const std::size_t at = diagnostic.range.begin;
     const Lookalike* character = lookalikeAt(text, at);
-    if (character == nullptr || character->kind == LookalikeKind::letter) {
-        // The word's letters of other scripts, each made the Latin one it looks like.
-        Fix latin{"Spell the keyword in ASCII letters", {}, true};
-        const Lookalike* first = nullptr;
-        for (std::size_t i = word.range.begin; i < word.range.end;) {
-            const DecodedChar decoded = decodeUtf8(text, i);
-            const Lookalike* letter = decoded.valid ? lookalikeOf(decoded.code) : nullptr;
-            if (letter != nullptr && letter->kind == LookalikeKind::letter) {
-                if (first == nullptr) first = letter;
-                latin.edits.push_back({{i, i + decoded.length}, std::string(letter->ascii)});
-            }
-            i += decoded.length;
-        }
-        const std::optional<keywords> keyword = keywordLookingLike(bytes);
-        const std::string_view name = keyword == EXIT ? "exit" : "print";
-        diagnostic.message = messageOf(Quoted{bytes}, " is not ", name, ": ", first ? characterName(*first) : "a letter",
-                                       " is not ", first ? first->ascii : "", ", so the word does nothing");
-        diagnostic.fixes.push_back(std::move(latin));
+    if (character == nullptr || character->kind == LookalikeKind::letter || character->kind == LookalikeKind::digit) {
+        describeCodeLookalike(text, word, bytes, diagnostic);
         return;
     }
     const CharacterRun run = runAt(text, word, diagnostic.range);
@@ -317,6 +350,7 @@ void describeCharacter(const Analysis& analysis, const AnalysedWord& word, std::
             diagnostic.fixes.push_back(std::move(quotes));
             break;
         }
+        case LookalikeKind::variation:
         case LookalikeKind::invisible:
             diagnostic.message = messageOf(name, " shows as nothing, and is a byte of the word ", Quoted{bytes});
             if (shieldedAt(text, word.range, {range.begin}).front()) {
@@ -332,7 +366,16 @@ void describeCharacter(const Analysis& analysis, const AnalysedWord& word, std::
                                            " in the order of its bytes");
             diagnostic.fixes.push_back(removal("Remove the direction control", range));
             break;
+        case LookalikeKind::punctuation:
+            diagnostic.message = messageOf(name, " is not ", character->ascii, ": it is a character of the word ", Quoted{bytes});
+            diagnostic.fixes.push_back({"Change it to the ASCII character", {{range, std::string(character->ascii)}}, true});
+            break;
+        case LookalikeKind::backslash:
+            diagnostic.message = messageOf(name, " is not a backslash: it shields nothing in ", Quoted{bytes});
+            diagnostic.fixes.push_back({"Change it to a backslash", {{range, "\\"}}, true});
+            break;
         case LookalikeKind::letter:
+        case LookalikeKind::digit:
             break;
     }
     if (run.more != 0) {
@@ -350,6 +393,10 @@ void describeWordTrap(const Analysis& analysis, std::size_t index, Diagnostic& d
     }
     if (diagnostic.code == Code::lookalike || diagnostic.code == Code::invisible || diagnostic.code == Code::directionControl) {
         describeCharacter(analysis, word, bytes, diagnostic);
+        return;
+    }
+    if (diagnostic.code == Code::markedKeyword) {
+        describeMarkedKeyword(analysis.text, word, bytes, diagnostic);
         return;
     }
     WordTraps traps;

@@ -6,12 +6,18 @@
 #include <string>
 
 #include "analysis/utf8.h"
+#include "parser/classifier.h"
 #include "parser/literal_state.h"
 #include "parser/numbers.h"
 
 namespace vorn {
 
 namespace {
+
+bool isAsciiLetter(char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
+
+// Longer words are no keyword, and no number a lookalike digit is met in.
+constexpr std::size_t longestLookalikeWord = 64;
 
 // (A piece of carriage returns alone is what a CRLF line end leaves before a statement, which
 // the carriage-return warning covers; an empty one, of a line with nothing else, joins nothing
@@ -59,27 +65,46 @@ std::size_t nextHighByte(std::string_view text, std::size_t from) {
     return at;
 }
 
-std::optional<keywords> keywordLookingLike(std::string_view bytes) {
-    std::string latin;
+std::optional<std::string> codeLookingLike(std::string_view bytes) {
+    std::string ascii;
     bool lookalike = false;
-    for (std::size_t at = 0; at < bytes.size() && latin.size() <= 5;) {
+    for (std::size_t at = 0; at < bytes.size() && ascii.size() <= longestLookalikeWord;) {
         const DecodedChar decoded = decodeUtf8(bytes, at);
         at += decoded.length;
         if (decoded.code == '\n') continue;  // dropped, as the run drops it
-        const Lookalike* letter = lookalikeOf(decoded.code);
-        if (letter != nullptr && letter->kind == LookalikeKind::letter) {
-            latin += letter->ascii;
+        const Lookalike* character = decoded.valid ? lookalikeOf(decoded.code) : nullptr;
+        if (character != nullptr && (character->kind == LookalikeKind::letter || character->kind == LookalikeKind::digit)) {
+            ascii += character->ascii;
             lookalike = true;
         } else if (decoded.code < 0x80) {
-            latin += static_cast<char>(decoded.code);
+            ascii += static_cast<char>(decoded.code);
         } else {
             return std::nullopt;
         }
     }
-    if (!lookalike) return std::nullopt;
-    if (latin == "print") return PRINT;
-    if (latin == "exit") return EXIT;
-    return std::nullopt;
+    if (!lookalike || ascii.empty() || ascii.size() > longestLookalikeWord) return std::nullopt;
+    const TokenView token = classifyWord(ascii);
+    if (token.keyword != VALUE) return ascii;
+    const bool wholeNumber = (token.type == INT || token.type == DEC) && !isPartialNumber(ascii, token.type);
+    return wholeNumber ? std::optional<std::string>(ascii) : std::nullopt;
+}
+
+bool isMarkedKeyword(std::string_view bytes) {
+    std::string letters;
+    bool marked = false;
+    for (std::size_t at = 0; at < bytes.size() && letters.size() <= 6;) {
+        const DecodedChar decoded = decodeUtf8(bytes, at);
+        at += decoded.length;
+        if (decoded.code == '\n') continue;
+        if (decoded.valid && decoded.code >= 0x80 && isCombiningMark(decoded.code) && !letters.empty()) {
+            marked = true;
+        } else if (decoded.code < 0x80) {
+            letters += static_cast<char>(decoded.code);
+        } else {
+            return false;
+        }
+    }
+    return marked && classifyWord(letters).keyword != VALUE;
 }
 
 void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
@@ -90,6 +115,7 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
     traps.characters.clear();
     traps.lastLookalikeQuote.reset();
     bool lookalikeLetters = false;
+    bool marks = false;
     LiteralState state;
     bool brokenLiteral = false;
     std::size_t literalStart = 0;
@@ -116,17 +142,23 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
                 // shows as nothing stays unseen after one too.
                 const bool outside = !wasInString && (!shielded || lookalike->kind == LookalikeKind::invisible);
                 if (lookalike->kind == LookalikeKind::quote) traps.lastLookalikeQuote = at;
-                if (lookalike->kind == LookalikeKind::letter) {
+                if (lookalike->kind == LookalikeKind::letter || lookalike->kind == LookalikeKind::digit) {
                     lookalikeLetters = true;
+                } else if (lookalike->kind == LookalikeKind::variation) {
+                    // After a letter, which has no variants, it shows as nothing.
+                    if (outside && at > range.begin && isAsciiLetter(text[at - 1])) traps.characters.push_back({at, decoded.length, lookalike});
                 } else if (lookalike->kind == LookalikeKind::direction || outside) {
                     addCharacter(traps.characters, {at, decoded.length, lookalike});
                 }
+            } else if (decoded.valid && !wasInString && isCombiningMark(decoded.code)) {
+                marks = true;
             }
             // No byte of a character past ASCII is a quote or a backslash: only a shield ends.
             state.take(byte);
             at += decoded.length - 1;
             continue;
         }
+        if ((byte == '\v' || byte == '\f') && !wasInString && !shielded) traps.characters.push_back({at, 1, lookalikeOf(static_cast<char32_t>(byte))});
         state.take(byte);
         if (!wasInString && state.inString) {
             literalStart = at;
@@ -136,7 +168,9 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
         if (byte == '\t' && !state.inString) (shielded ? traps.shieldedTabs : traps.tabs).push_back(at);
     }
     traps.openLiteral = state.inString ? std::optional<std::size_t>(literalStart) : std::nullopt;
-    traps.keywordLookalike = lookalikeLetters ? keywordLookingLike(text.substr(range.begin, range.end - range.begin)) : std::nullopt;
+    const std::string_view bytes = text.substr(range.begin, range.end - range.begin);
+    traps.codeLookalike = lookalikeLetters ? codeLookingLike(bytes) : std::nullopt;
+    traps.markedKeyword = marks && isMarkedKeyword(bytes);
 }
 
 }  // namespace vorn

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,9 +19,13 @@ bool isPartialNumber(std::string_view bytes, valtype type);
 // The position of the first byte past ASCII at or after `from`, or the text's size.
 std::size_t nextHighByte(std::string_view text, std::size_t from);
 
-// The keyword `bytes` would be were its letters of other scripts the Latin ones they look
-// like; nullopt when it is none, or has no such letter.
-std::optional<keywords> keywordLookingLike(std::string_view bytes);
+// The keyword or the whole number `bytes` would be were its lookalike letters and digits the
+// ASCII ones they look like (`prіnt`, Cyrillic і; `５`); nullopt when it is none, or has no such
+// character.
+std::optional<std::string> codeLookingLike(std::string_view bytes);
+
+// Whether `bytes` is a keyword but for the combining marks on its letters (`print` U+0301).
+bool isMarkedKeyword(std::string_view bytes);
 
 // Where the line that holds [begin, lineFeed) ends, before the carriage returns of a CRLF.
 std::size_t lineEndBefore(std::string_view text, std::size_t begin, std::size_t lineFeed);
@@ -48,8 +53,11 @@ struct WordTraps {
     // The last lookalike quote anywhere in the word, in a literal or shielded too: a quote's fix
     // pairs it with the next one or the one before, wherever they stand.
     std::optional<std::size_t> lastLookalikeQuote;
-    // The keyword the word would be but for letters of other scripts, as `prіnt` (Cyrillic і).
-    std::optional<keywords> keywordLookalike;
+    // The keyword or number the word would be but for lookalike letters and digits, as `prіnt`
+    // (Cyrillic і) or `−1` (U+2212 MINUS SIGN).
+    std::optional<std::string> codeLookalike;
+    // Whether it is a keyword but for the combining marks on its letters.
+    bool markedKeyword = false;
 };
 
 // Scans the word at `range` into `traps`, which it empties first (the pass keeps one, so

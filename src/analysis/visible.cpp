@@ -15,7 +15,7 @@ bool isHidden(char32_t code) {
     const Lookalike* lookalike = lookalikeOf(code);
     if (lookalike != nullptr) {
         return lookalike->kind == LookalikeKind::space || lookalike->kind == LookalikeKind::invisible ||
-               lookalike->kind == LookalikeKind::direction;
+               lookalike->kind == LookalikeKind::direction || lookalike->kind == LookalikeKind::variation;
     }
     return code >= 0xFFF9 && code <= 0xFFFB;  // interlinear annotation controls
 }

@@ -2,6 +2,7 @@
 // evident fix (or the one offered) mends it, and the run after the fix does what the text showed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -91,41 +92,177 @@ TEST(Lookalikes, TellWhyAProgramDoesOtherThanItShows) {
     }
 }
 
-// Every character of the table, in the program where it would pass for code: found, fixed as
-// its kind says, and the fixed program does what the text showed.
+std::string applied(std::string text, const Fix& fix) {
+    for (auto edit = fix.edits.rbegin(); edit != fix.edits.rend(); ++edit) {
+        text.replace(edit->range.begin, edit->range.end - edit->range.begin, edit->replacement);
+    }
+    return text;
+}
+
+// `text` with the first fix of each finding but the notes made (a fix that serves two findings is made once).
+std::string fixedByEach(const Analysis& analysis, std::string_view text) {
+    std::vector<Edit> edits;
+    for (const Diagnostic& diagnostic : analysis.diagnostics()) {
+        if (diagnostic.fixes.empty() || diagnostic.code == Code::noEffect || diagnostic.code == Code::unreachable) continue;
+        for (const Edit& edit : diagnostic.fixes.front().edits) {
+            if (std::find(edits.begin(), edits.end(), edit) == edits.end()) edits.push_back(edit);
+        }
+    }
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.range.begin < b.range.begin; });
+    return applied(std::string(text), Fix{"", edits});
+}
+
+// The codes of its findings but the notes of words that do nothing or never run.
+std::vector<std::string> findingsOf(const Analysis& analysis) {
+    std::vector<std::string> codes;
+    for (const Finding& finding : analysis.findings) {
+        if (finding.code != Code::noEffect && finding.code != Code::unreachable) codes.emplace_back(nameOf(finding.code));
+    }
+    return codes;
+}
+
+struct Case {
+    std::string name, text;
+    std::string runBefore;
+    std::vector<std::string> codes;
+    std::string fixed;         // the text the findings' fixes make
+    bool made;                 // --fix makes it unasked
+    std::string runAfter;
+};
+
+// Characters the security data, the listed few and the marks bring: what the run does, what is
+// found, the fix, and what the run does after it.
+TEST(Lookalikes, CharactersOfTheSecurityData) {
+    const std::vector<Case> cases = {
+        {"a dotless i", "pr\u0131nt 5;", "", {"lookalike"}, "print 5;", true, "5|"},
+        {"a small roman numeral one", "pr\u2170nt 5;", "", {"lookalike"}, "print 5;", true, "5|"},
+        {"a small roman numeral ten", "e\u2179it 3;", "", {"lookalike"}, "exit 3;", true, "[3]"},
+        {"an Armenian vo", "pri\u0578t 5;", "", {"lookalike"}, "print 5;", true, "5|"},
+        {"a multiplication sign", "e\u00d7it 3;", "", {"lookalike"}, "exit 3;", true, "[3]"},
+        {"a mathematical bold p", "\U0001d429rint 5;", "", {"lookalike"}, "print 5;", true, "5|"},
+        {"a Latin iota", "pr\u0269nt 5;", "", {"lookalike"}, "print 5;", true, "5|"},
+        {"a Cyrillic palochka", "pr\u04cfnt 5;", "", {"lookalike"}, "print 5;", true, "5|"},
+        {"a Greek tau", "prin\u03c4 5;", "", {"lookalike"}, "print 5;", true, "5|"},
+        {"a Cyrillic te", "prin\u0442 5;", "", {"lookalike"}, "print 5;", true, "5|"},
+        {"a Greek epsilon", "\u03b5xit 3;", "", {"lookalike"}, "exit 3;", true, "[3]"},
+        {"a Greek chi", "e\u03c7it 3;", "", {"lookalike"}, "exit 3;", true, "[3]"},
+        {"double apostrophes", "print \u02eea b\u02ee;", "\u02eea|", {"lookalike"}, "print \"a b\";", true, "a b|"},
+        {"gershayim", "print \u05f4a b\u05f4;", "\u05f4a|", {"lookalike"}, "print \"a b\";", true, "a b|"},
+        {"ditto marks", "print \u3003a b\u3003;", "\u3003a|", {"lookalike"}, "print \"a b\";", true, "a b|"},
+        {"a fullwidth backslash", "print a\uff3c;b;", "a\uff3c|", {"lookalike"}, "print a\\;b;", true, "a\\;b|"},
+        {"a set minus", "print a\u2216;b;", "a\u2216|", {"lookalike"}, "print a\\;b;", true, "a\\;b|"},
+        {"a small backslash", "print a\ufe68;b;", "a\ufe68|", {"lookalike"}, "print a\\;b;", true, "a\\;b|"},
+        // Offered only: print takes the bracket, and the run writes an error line.
+        {"fullwidth parentheses", "print\uff085\uff09;", "", {"lookalike", "lookalike"}, "print(5);", false,
+         "Error: Expected a value after print statement|"},
+        {"a fullwidth digit", "exit \uff15;", "Error: Unsupported value type|", {"unsupported-value", "lookalike"}, "exit 5;", true, "[5]"},
+        // Offered only: the status is out of range.
+        {"a fullwidth minus", "exit \uff0d1;", "Error: Unsupported value type|", {"unsupported-value", "lookalike"}, "exit -1;", false, "[-1]"},
+        {"a minus sign", "exit \u22121;", "Error: Unsupported value type|", {"unsupported-value", "lookalike"}, "exit -1;", false, "[-1]"},
+        {"a fullwidth full stop", "print 1\uff0e5;", "1|", {"partial-number", "lookalike"}, "print 1.5;", true, "1.5|"},
+        {"a fullwidth comma", "print 5\uff0cprint 6", "5|", {"partial-number", "lookalike"}, "print 5,print 6", true, "5|6|"},
+        {"an emoji selector after print", "print\ufe0f 5;", "", {"invisible"}, "print 5;", true, "5|"},
+        {"a text selector after print", "print\ufe00 5;", "", {"invisible"}, "print 5;", true, "5|"},
+        {"a supplementary selector after print", "print\U000e0100 5;", "", {"invisible"}, "print 5;", true, "5|"},
+        {"a braille blank", "print\u28005;", "", {"lookalike"}, "print 5;", true, "5|"},
+        {"a vertical tab", "print\v5;", "", {"lookalike"}, "print 5;", true, "5|"},
+        {"a form feed", "print\f5;", "", {"lookalike"}, "print 5;", true, "5|"},
+        // Visible, so a hint, and its removal only offered: the mark may be meant.
+        {"an acute accent on print", "print\u0301 5;", "", {"marked-keyword"}, "print 5;", false, "5|"},
+        // What is not found: a selector after an emoji, a word of Cyrillic letters, a mark in a literal.
+        {"an emoji selector after a heart", "print \u2764\ufe0f;", "\u2764\ufe0f|", {}, "", true, ""},
+        {"a Russian word with lookalike letters", "print \u0417\u0430;", "\u0417\u0430|", {}, "", true, ""},
+        {"an accent in a literal", "print \"print\u0301\";", "print\u0301|", {}, "", true, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name + " in " + ::testing::PrintToString(row.text));
+        const Analysis analysis = analyse(row.text);
+        EXPECT_EQ(runOf(analysis), row.runBefore);
+        EXPECT_EQ(findingsOf(analysis), row.codes);
+        if (row.codes.empty()) {
+            EXPECT_EQ(fixedText(row.text), row.text);
+            continue;
+        }
+        const std::string fixed = fixedByEach(analysis, row.text);
+        EXPECT_EQ(fixed, row.fixed);
+        EXPECT_EQ(fixedText(row.text) == fixed, row.made);
+        EXPECT_EQ(runOf(analyse(fixed)), row.runAfter);
+    }
+}
+
+// A program in which a character of the table would pass for code, and the same program as it
+// looks: with the character made the ASCII one it looks like, or removed.
+struct Passing {
+    std::string text, ascii;
+    bool evident = true;  // the fix is made unasked; else it is only offered
+};
+
+Passing passingFor(const Lookalike& entry) {
+    const std::string c = utf8(entry.code);
+    const std::string a(entry.ascii);
+    const auto both = [&](std::initializer_list<std::string_view> before, std::string_view middle,
+                          std::initializer_list<std::string_view> after, bool evident = true) {
+        Passing passing{joined(before), joined(before), evident};
+        passing.text += c;
+        passing.ascii += middle;
+        for (const std::string_view piece : after) passing.text += piece, passing.ascii += piece;
+        return passing;
+    };
+    switch (entry.kind) {
+        case LookalikeKind::space: return both({"print"}, " ", {"5;"});
+        case LookalikeKind::quote: {
+            Passing passing{joined({"print ", c, "a b", c, ";"}), "print \"a b\";"};
+            return passing;
+        }
+        case LookalikeKind::semicolon: return both({"print 5"}, ";", {" exit 3;"});
+        case LookalikeKind::invisible:
+        case LookalikeKind::variation: return both({"print"}, "", {" 5;"});
+        case LookalikeKind::backslash: return both({"print a"}, "\\", {";b;"});
+        case LookalikeKind::punctuation: return both({"print 5 "}, a, {" print 6;"});
+        case LookalikeKind::direction: return both({"print \"a"}, a, {"b\";"}, false);
+        case LookalikeKind::letter: {
+            for (const std::string_view keyword : {"print", "exit", "fun"}) {
+                const std::size_t at = keyword.find(a);
+                if (at == std::string_view::npos) continue;
+                const std::string_view operand = keyword == "print" ? " 5;" : keyword == "exit" ? " 3;" : "; print 1;";
+                return both({keyword.substr(0, at)}, a, {keyword.substr(at + 1), operand});
+            }
+            break;
+        }
+        case LookalikeKind::digit:
+            if (a == "-" || a == "+") return both({"print "}, a, {"3;"});
+            if (a == ".") return both({"print 1"}, a, {"5;"});
+            if (a == "*" || a == "/") return both({"print 1; "}, a, {"; print 2;"});
+            return both({"exit 1"}, a, {";"});
+    }
+    ADD_FAILURE() << "no program for " << entry.name;
+    return {};
+}
+
+Code codeOfKind(LookalikeKind kind) {
+    if (kind == LookalikeKind::invisible || kind == LookalikeKind::variation) return Code::invisible;
+    return kind == LookalikeKind::direction ? Code::directionControl : Code::lookalike;
+}
+
+// Every character of the tables, in the program where it would pass for code: found with the
+// code of its kind, its fix makes the program as it looks, made unasked where it is evident, and
+// the fixed program does what the one in ASCII does.
 TEST(Lookalikes, EveryCharacterOfTheTable) {
     for (const Lookalike& entry : lookalikes()) {
-        const std::string character = utf8(entry.code);
-        SCOPED_TRACE(std::string(entry.name));
-        std::string text;
-        std::string wanted;  // what the fixed program does
-        switch (entry.kind) {
-            case LookalikeKind::space: text = joined({"print", character, "5;"}); wanted = "5|"; break;
-            case LookalikeKind::quote: text = joined({"print ", character, "a b", character, ";"}); wanted = "a b|"; break;
-            case LookalikeKind::semicolon: text = joined({"print 5", character, " exit 3;"}); wanted = "5|[3]"; break;
-            case LookalikeKind::invisible: text = joined({"print", character, " 5;"}); wanted = "5|"; break;
-            case LookalikeKind::letter: {
-                const bool inExit = std::string_view("print").find(entry.ascii) == std::string_view::npos;
-                std::string keyword = inExit ? "exit" : "print";
-                keyword.replace(keyword.find(entry.ascii), 1, character);
-                text = joined({keyword, inExit ? " 3;" : " 5;"});
-                wanted = inExit ? "[3]" : "5|";
-                break;
-            }
-            case LookalikeKind::direction: text = joined({"print \"a", character, "b\";"}); wanted = joined({"a", character, "b|"}); break;
+        const Passing passing = passingFor(entry);
+        SCOPED_TRACE(std::string(entry.name) + " in " + ::testing::PrintToString(passing.text));
+        const Analysis analysis = analyse(passing.text);
+        const Code code = codeOfKind(entry.kind);
+        std::optional<Diagnostic> found;
+        for (const Diagnostic& diagnostic : analysis.diagnostics()) {
+            if (diagnostic.code == code && !found) found = diagnostic;
         }
-        const Analysis analysis = analyse(text);
-        const Code code = entry.kind == LookalikeKind::invisible   ? Code::invisible
-                          : entry.kind == LookalikeKind::direction ? Code::directionControl
-                                                                   : Code::lookalike;
-        bool found = false;
-        for (const Finding& finding : analysis.findings) found = found || finding.code == code;
-        EXPECT_TRUE(found) << ::testing::PrintToString(text);
-        const std::string fixed = fixedText(text);
-        if (entry.kind == LookalikeKind::direction) {
-            EXPECT_EQ(fixed, text);  // offered only: a literal may mean it
-        }
-        EXPECT_EQ(runOf(analyse(fixed)), wanted) << ::testing::PrintToString(text) << " fixed as " << ::testing::PrintToString(fixed);
+        ASSERT_TRUE(found.has_value());
+        ASSERT_FALSE(found->fixes.empty());
+        EXPECT_EQ(applied(passing.text, found->fixes.front()), passing.ascii);
+        const std::string fixed = fixedText(passing.text);
+        EXPECT_EQ(fixed, passing.evident ? passing.ascii : passing.text);
+        EXPECT_EQ(runOf(analyse(applied(passing.text, found->fixes.front()))), runOf(analyse(passing.ascii)));
     }
 }
 
