@@ -78,7 +78,7 @@ for program in prints unended crlf crlf-text crlf-sarif tabs; do
         unended) line='print 5 \n' status=0 lines=0 ;;
         crlf) line='print 5;\r\n' status=1 lines=1 ;;
         crlf-text) line='print 5;\r\n' status=1 lines=4 format=text ;;
-        crlf-sarif) line='print 5;\r\n' status=1 lines=18000209 format=sarif ;;
+        crlf-sarif) line='print 5;\r\n' status=1 lines=18000219 format=sarif ;;
         tabs) line='print\tx;\n' status=1 lines=2222222 ;;
     esac
     python3 -c "import sys; sys.stdout.buffer.write(b'$line' * (20000000 // len(b'$line')))" > "$work/$program.vorn"
