@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <map>
+#include <random>
 #include <optional>
 #include <string_view>
 #include <string>
@@ -263,6 +265,36 @@ TEST(Lookalikes, EveryCharacterOfTheTable) {
         const std::string fixed = fixedText(passing.text);
         EXPECT_EQ(fixed, passing.evident ? passing.ascii : passing.text);
         EXPECT_EQ(runOf(analyse(applied(passing.text, found->fixes.front()))), runOf(analyse(passing.ascii)));
+    }
+}
+
+// Over random programs dense in the characters of the security data: a fixed text is fixed for
+// good, and has no more errors or warnings of any code than the text had.
+TEST(Lookalikes, RandomProgramsOfLookalikesAreFixedForGood) {
+    std::vector<std::string> parts = {"print", "exit", "fun", " ", ";", "\"", "\\", "5", "-", "1", ".", "x", "\n", "print 1;"};
+    for (const char32_t code : {0x0131, 0x2170, 0x2179, 0x0578, 0x00D7, 0x1D429, 0x0269, 0x04CF, 0x03C4, 0x0442, 0x03B5, 0x03C7,
+                                0x02EE, 0x05F4, 0x3003, 0xFF3C, 0x2216, 0xFE68, 0xFF08, 0xFF09, 0xFF15, 0xFF0D, 0x2212, 0xFF0E,
+                                0xFF0C, 0xFE0F, 0xFE00, 0xE0100, 0x2800, 0x000B, 0x000C, 0x0301}) {
+        parts.push_back(utf8(code));
+    }
+    const auto counts = [](const Analysis& analysis) {
+        std::map<std::string, int> byCode;
+        for (const Finding& finding : analysis.findings) {
+            if (finding.severity != Severity::hint) ++byCode[std::string(nameOf(finding.code))];
+        }
+        return byCode;
+    };
+    std::mt19937 random(7);
+    for (int program = 0; program < 3000; ++program) {
+        std::string text;
+        for (int i = 0, count = 1 + static_cast<int>(random() % 20); i < count; ++i) text += parts[random() % parts.size()];
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const std::string fixed = fixedText(text);
+        EXPECT_EQ(fixedText(fixed), fixed);
+        const std::map<std::string, int> before = counts(analyse(text));
+        for (const auto& [code, count] : counts(analyse(fixed))) {
+            EXPECT_LE(count, before.count(code) ? before.at(code) : 0) << code << " in " << ::testing::PrintToString(fixed);
+        }
     }
 }
 
