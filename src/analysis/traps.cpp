@@ -14,7 +14,10 @@ namespace vorn {
 
 namespace {
 
-bool isAsciiLetter(char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
+// An ASCII letter or digit: a keyword's or a number's, which has no forms to choose.
+bool isAsciiAlphanumeric(char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+}
 
 // Longer words are no keyword, and no number a lookalike digit is met in.
 constexpr std::size_t longestLookalikeWord = 64;
@@ -145,8 +148,8 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
                 if (lookalike->kind == LookalikeKind::letter || lookalike->kind == LookalikeKind::digit) {
                     lookalikeLetters = true;
                 } else if (lookalike->kind == LookalikeKind::variation) {
-                    // After a letter, which has no variants, it shows as nothing.
-                    if (outside && at > range.begin && isAsciiLetter(text[at - 1])) traps.characters.push_back({at, decoded.length, lookalike});
+                    // After an ASCII letter or digit, which has no forms, it shows as nothing.
+                    if (outside && at > range.begin && isAsciiAlphanumeric(text[at - 1])) traps.characters.push_back({at, decoded.length, lookalike});
                 } else if (lookalike->kind == LookalikeKind::direction || outside) {
                     addCharacter(traps.characters, {at, decoded.length, lookalike});
                 }

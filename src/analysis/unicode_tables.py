@@ -53,7 +53,9 @@ table = {}
 for code in ranges("PropList.txt", "White_Space"):
     if code >= 0x80 or code in ASCII_SPACES:
         table[code] = ("space", " ")
-variation = set(range(0xFE00, 0xFE10)) | set(range(0xE0100, 0xE01F0))
+# Variation selectors, the Mongolian free ones among them: each chooses a form of the character
+# before it, and shows as nothing where that has no forms to choose.
+variation = set(range(0xFE00, 0xFE10)) | set(range(0xE0100, 0xE01F0)) | {0x180B, 0x180C, 0x180D, 0x180F}
 bidi = ranges("PropList.txt", "Bidi_Control")
 # Unassigned ones too: they show as nothing until a later Unicode gives them a use.
 for code in ranges("DerivedCoreProperties.txt", "Default_Ignorable_Code_Point") - variation - bidi:

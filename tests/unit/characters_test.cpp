@@ -65,6 +65,13 @@ const std::vector<Row> rows = {
      {"lookalike", "lookalike"}, "print \"a\"; print \"b c\";", true, "a|b c|"},
     {"a line feed parts quotes", "print \xe2\x80\x9c" "a;\nprint b\xe2\x80\x9d;", "\xe2\x80\x9c" "a|b\xe2\x80\x9d|", {"lookalike", "lookalike"},
      "print \"a;\nprint b\xe2\x80\x9d;", false, "\"a;print b\xe2\x80\x9d;|"},
+    // A variation selector after an ASCII letter or digit changes the keyword or number; after
+    // a character with forms to choose it is left alone.
+    {"a Mongolian free variation selector after print", "print\xe1\xa0\x8b 5;", "", {"invisible"}, "print 5;", true, "5|"},
+    {"a variation selector after a digit", "print 5\xef\xb8\x80;", "5|", {"partial-number", "invisible"}, "print 5;", true, "5|"},
+    {"a Mongolian free variation selector after a Mongolian letter", "print \xe1\xa0\xa0\xe1\xa0\x8b;", "\xe1\xa0\xa0\xe1\xa0\x8b|", {}, "",
+     false, ""},
+    {"an emoji's variation selector", "print \xe2\x9d\xa4\xef\xb8\x8f;", "\xe2\x9d\xa4\xef\xb8\x8f|", {}, "", false, ""},
     {"an unassigned tag", "print\xf3\xa0\x80\x82 5;", "", {"invisible"}, "print 5;", true, "5|"},
 };
 
