@@ -23,7 +23,11 @@ std::string runOf(std::string_view text) {
     const Analysis analysis = analyse(text);
     std::string run;
     for (const Effect& effect : analysis.effects) {
-        run += effect.kind == Effect::exit ? "[" + std::to_string(effect.status) + "]" : analysis.lineOf(effect) + "|";
+        if (effect.kind == Effect::exit) {
+            run.append("[").append(std::to_string(effect.status)).append("]");
+        } else {
+            run.append(analysis.lineOf(effect)).append("|");
+        }
     }
     return run;
 }
