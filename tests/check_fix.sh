@@ -320,4 +320,32 @@ printf 'disable=nosuch\n' > project/sub/.vorn-check
 [ $? = 2 ] && [ "$(cat err)" = "vorn-check: $work/project/sub/.vorn-check:1: unknown code 'nosuch'" ] && [ ! -s out ] && pass \
     || fail "a bad configuration: $(cat err)"
 rm -rf project out err
+
+# The text report offers as fixable the fixes that --fix then makes and tells, and the closing
+# line of --fix itself offers none: a changed tab is one fix, a tab that would split a joined
+# word none, a run of lines missing their ; one; quotes whose mend would let the run go on
+# past an exit, into the 40,000 statements after it, stay in a text fixed in pieces.
+offered_and_made() {
+    local name=$1
+    local offered made closing
+    offered=$("$checker" --no-config counted.vorn | tail -n 1 | sed -n 's/.*(\([0-9]*\) fixable with --fix)$/\1/p')
+    "$checker" --no-config --fix counted.vorn > out 2> err
+    made=$(sed -n 's/^counted\.vorn: \([0-9]*\) fixed, .*/\1/p' out)
+    closing=$(tail -n 1 out)
+    if [ "${offered:-0}" = "${2}" ] && [ "${made:-0}" = "$2" ] && [[ $closing != *fixable* ]] && [ ! -s err ]; then
+        pass
+    else
+        fail "$name: offered ${offered:-0}, made ${made:-0} (expected $2), closing line '$closing'"
+    fi
+}
+for row in 'print\t5;\nprint\t6;|2' 'print -3\nprint\t0x1f\nprint -3;\n|0' 'print 5\nprint 6\nprint 7;\n|1' 'print\t exit;|0' \
+           '\xef\xbb\xbfprint 5;\r\nprint 6\r\nprint 7;\r\n|3'; do
+    printf '%b' "${row%|*}" > counted.vorn
+    offered_and_made "$(printf '%q' "${row%|*}")" "${row##*|}"
+done
+{ printf 'print \xe2\x80\x9ca exit 1 b\xe2\x80\x9d;'; for _ in $(seq 40000); do printf 'print 1;'; done; } > counted.vorn
+cp counted.vorn unfixed.vorn
+offered_and_made "quotes before 40,000 statements" 0
+same counted.vorn unfixed.vorn "--fix of quotes before 40,000 statements"
+rm -f counted.vorn unfixed.vorn out err
 finish

@@ -181,9 +181,10 @@ void describeJoinedWords(const Analysis& analysis, std::size_t index, std::strin
             diagnostic.message += " With it, the next line is a statement of its own, which runs";
         } else {
             semicolons.title = "Insert the missing `;` at the end of each line";
-            diagnostic.message += messageOf(" With one there and at the end of the next ", std::to_string(lines - 1),
-                                            lines == 2 ? " line" : " lines", ", which lack theirs too, each of the ",
-                                            std::to_string(lines + 1), " lines is a statement of its own, which runs");
+            const std::string next = lines == 2 ? "the next line, which lacks its own"
+                                                : "the next " + std::to_string(lines - 1) + " lines, which lack theirs";
+            diagnostic.message += messageOf(" With one there and at the end of ", next, " too, each of the ", std::to_string(lines + 1),
+                                            " lines is a statement of its own, which runs");
         }
         diagnostic.fixes.push_back(std::move(semicolons));
     }

@@ -229,6 +229,29 @@ TEST(Analysis, AConsequenceIsToldInsideItsCause) {
     EXPECT_EQ(analysis.shownCauseOf(0, [](const Finding& finding) { return finding.code != Code::joinedWords; }), std::nullopt);
 }
 
+// A cause found as far after its consequence's start as the analysis looks (a run of no effect
+// through 64 tabs' findings to the lookalike in its last word) tells it, in a report's parts
+// (the run starting just before the first cut) as in the whole analysis.
+TEST(Analysis, ACauseAsFarAheadAsLookedForTellsItsConsequence) {
+    std::string text;
+    for (int i = 0; i < 8191; ++i) text += "print 1; ";
+    for (int i = 0; i < 2; ++i) text += "\tx; ";
+    for (int i = 0; i < 62; ++i) text += "\ty; ";
+    text += "a\u00a0b; print 2;";
+    const auto noEffectToldInCause = [](const Analysis& analysis) {
+        for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
+            if (analysis.findings[i].code != Code::noEffect) continue;
+            const std::optional<std::size_t> cause = analysis.shownCauseOf(i);
+            return cause && analysis.findings[*cause].code == Code::lookalike;
+        }
+        return false;
+    };
+    EXPECT_TRUE(noEffectToldInCause(analyse(text)));
+    bool inParts = false;
+    analyseInParts(text, [&](const Analysis& part) { inParts = inParts || noEffectToldInCause(part); }, 1 << 14);
+    EXPECT_TRUE(inParts);
+}
+
 TEST(Analysis, WordsCarryTheirPlacesAndRoles) {
     const Analysis analysis = analyse("#!x\nprint 5\nabc; exit 0x1f; y");
     ASSERT_EQ(analysis.words.size(), 5u);

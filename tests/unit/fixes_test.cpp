@@ -116,6 +116,89 @@ TEST(Fixes, EachMendsItsDiagnostic) {
     }
 }
 
+// The evidence rule, a row a fix (the first of the first diagnostic of its code): made unasked
+// (preferred, and the fixed text has it), offered only (why the rule holds it back), or
+// withheld (evident alone, but another fix of the pass mends it). `fixed` is what every tool's
+// fix gives, `fixes` how many fixes that is: what the text report offers.
+enum class Outcome { made, offered, withheld };
+
+struct EvidenceRow {
+    std::string name;
+    std::string text;
+    std::string code;
+    Outcome outcome;
+    std::optional<Objection> why;
+    std::string fixed;
+    std::size_t fixes;
+};
+
+const std::vector<EvidenceRow> evidenceRows = {
+    {"a tab whose blank gives print a keyword", "print\t exit;", "tab-in-word", Outcome::offered, Objection::moreSevere, "print\t exit;", 0},
+    {"a no-break space the same", "print\xC2\xA0 exit;", "lookalike", Outcome::offered, Objection::moreSevere, "print\xC2\xA0 exit;", 0},
+    {"a zero-width space the same", "print\xE2\x80\x8B exit;", "invisible", Outcome::offered, Objection::moreSevere, "print\xE2\x80\x8B exit;", 0},
+    {"a Cyrillic letter the same", "pr\xD1\x96nt exit;", "lookalike", Outcome::offered, Objection::moreSevere, "pr\xD1\x96nt exit;", 0},
+    {"a byte-order mark the same", "\xEF\xBB\xBFprint exit;", "byte-order-mark", Outcome::offered, Objection::moreSevere,
+     "\xEF\xBB\xBFprint exit;", 0},
+    {"CRLF line ends the same", "print 1;\r\nprint exit;\r\n", "carriage-return", Outcome::offered, Objection::moreSevere,
+     "print 1;\r\nprint exit;\r\n", 0},
+    {"a tab that splits a joined word in two", "print -3\nprint\t0x1f\nprint -3;\n", "tab-in-word", Outcome::offered,
+     Objection::moreOfACode, "print -3\nprint\t0x1f\nprint -3;\n", 0},
+    {"the same, smaller", "c\nr\tf\np", "tab-in-word", Outcome::offered, Objection::moreOfACode, "c\nr\tf\np", 0},
+    {"a no-break space that splits a joined word", "2\nt\xC2\xA0" "c\nn", "lookalike", Outcome::offered, Objection::moreOfACode,
+     "2\nt\xC2\xA0" "c\nn", 0},
+    {"a tab that leaves a word of a tab and a lookalike", "\texit\xE2\x80\x83\tprint", "tab-in-word", Outcome::offered,
+     Objection::newFinding, "\texit\xE2\x80\x83\tprint", 0},
+    {"quotes whose mend would let the run go past an exit", "print \xE2\x80\x9C" "a exit 1 b\xE2\x80\x9D;print 1;", "lookalike",
+     Outcome::offered, Objection::runGoesOn, "print \xE2\x80\x9C" "a exit 1 b\xE2\x80\x9D;print 1;", 0},
+    {"quotes whose mend leaves a carriage return the run reads", "print \xE2\x80\x9C" "a \r exit 1 b\xE2\x80\x9D;print \"\r\";",
+     "lookalike", Outcome::offered, Objection::moreOfACode, "print \xE2\x80\x9C" "a \r exit 1 b\xE2\x80\x9D;print \"\r\";", 0},
+    {"a tab whose mend prints what the word meant", "print\t5;", "tab-in-word", Outcome::made, std::nullopt, "print 5;", 1},
+    {"a tab whose exit then ends the run", "print 1; exit\t2; print 3;", "tab-in-word", Outcome::made, std::nullopt,
+     "print 1; exit 2; print 3;", 1},
+    {"lines missing their ;, mended at once", "print 5\nprint 6\nprint 7;\n", "joined-words", Outcome::made, std::nullopt,
+     "print 5;\nprint 6;\nprint 7;\n", 1},
+    {"a last line without its ;", "print 5\nprint 6\n", "joined-words", Outcome::made, std::nullopt, "print 5;\nprint 6\n", 1},
+    {"a Greek question mark before a lookalike keyword", "\xCD\xBE\xD0\xB5xit", "lookalike", Outcome::made, std::nullopt,
+     ";\xD0\xB5xit", 1},
+    {"quotes round a byte-order mark", "\xE2\x80\x9C\xEF\xBB\xBF\xE2\x80\x9D", "lookalike", Outcome::made, std::nullopt, "\"\"", 2},
+};
+
+// The second line of a run of lines missing their ;: evident alone, made by the first line's fix.
+const EvidenceRow chainMember = {"the next line of such a run", "print 5\nprint 6\nprint 7;\n", "joined-words", Outcome::withheld,
+                                 std::nullopt, "print 5;\nprint 6;\nprint 7;\n", 1};
+
+TEST(Fixes, TheEvidenceRuleDecidesWhichFixesAreMade) {
+    std::vector<EvidenceRow> rows = evidenceRows;
+    rows.push_back(chainMember);
+    for (const EvidenceRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Analysis analysis = analyse(row.text);
+        std::vector<Diagnostic> ofTheCode;
+        for (const Finding& finding : analysis.findings) {
+            if (nameOf(finding.code) == row.code) ofTheCode.push_back(analysis.diagnosticOf(finding));
+        }
+        const std::size_t which = row.outcome == Outcome::withheld ? 1 : 0;
+        ASSERT_LT(which, ofTheCode.size());
+        ASSERT_FALSE(ofTheCode[which].fixes.empty());
+        const Fix& fix = ofTheCode[which].fixes.front();
+        EXPECT_EQ(fix.preferred, row.outcome != Outcome::offered);
+        const std::optional<Refusal> refusal = refusalOf(analysis, fix.edits);
+        EXPECT_EQ(refusal ? std::optional(refusal->why) : std::nullopt, row.why)
+            << (refusal ? objectionName(refusal->why) : "evident");
+        const FixedText fixed = fixedTextAndCount(row.text);
+        EXPECT_EQ(fixed.text, row.fixed);
+        EXPECT_EQ(fixed.fixes, row.fixes);
+    }
+}
+
+// A long text fixed in pieces holds to the rule as a whole one: quotes whose mend would let the
+// run go on past an exit, into 40,000 statements that did not run, stay.
+TEST(Fixes, AFixInPiecesDoesNotLetTheRunGoOnPastAnExit) {
+    std::string text = "print \xE2\x80\x9C" "a exit 1 b\xE2\x80\x9D;";
+    for (int i = 0; i < 40000; ++i) text += "print 1;";
+    EXPECT_EQ(fixedText(text), text);
+}
+
 // Fixes that would change what a program does, or bring a finding of their own: offered only,
 // or not at all.
 TEST(Fixes, NoneEvidentWhereTheMendWouldChangeWhatRuns) {
