@@ -151,22 +151,20 @@ inline std::size_t firstSplitByte(std::string_view text, TextForm form) {
 template <class Sink>
 constexpr bool releasesCutWords = requires { requires Sink::releasesCutWords; };
 
-// Which instructions the splitter uses: the best this processor has, or the x86-64 baseline
-// (SSE2) everywhere, which tests use to check one path against the other.
-enum class SplitPath { best, baseline };
-
 // The sink hears take(SplitBatch) with every word, punctuation words included, and every
 // semicolon outside literals and unshielded, in order, a block at a time, and endText() once
 // at the end; the sink alone decides whether a statement open at the end is recorded.
 //
 // The text comes whole (run), or as a stream in pieces (takePiece, then finish): a buffer that
 // grows at its end and loses its front. Either way each byte is scanned once, and the events
-// are the same.
-template <class Sink>
+// are the same, whichever MaskPath finds the bytes that matter: a run's is the best one.
+template <class Sink, MaskPath Path = MaskPath::best>
 class Splitter {
+    static_assert(isBuilt(Path), "a path this build holds");
+
 public:
-    Splitter(std::string_view text, TextForm form, Sink& sink, SplitPath path = SplitPath::best)
-        : text_(text), form_(form), sink_(sink), path_(path), pos_(firstSplitByte(text, form)) {}
+    Splitter(std::string_view text, TextForm form, Sink& sink)
+        : text_(text), form_(form), sink_(sink), pos_(firstSplitByte(text, form)) {}
 
     void run() { finish(text_); }
 
@@ -240,22 +238,28 @@ private:
         wholeBlocksOnly_ = wholeBlocksOnly;
         if (cut_.open) pos_ = continueCutWord();
         if (cut_.open) return;
+        if constexpr (Path == MaskPath::best) {
 #if VORN_HAS_AVX2_PATH
-        if (path_ == SplitPath::best && hasAvx2Path()) {
-            pos_ = scanAllWithAvx2(pos_);
-        } else {
-            pos_ = scanAll<false>(pos_);
-        }
-#else
-        pos_ = scanAll<false>(pos_);
+            if (hasAvx2Path()) {
+                pos_ = scanAllWithAvx2(pos_);
+                return;
+            }
 #endif
+            pos_ = scanAll<baselineMaskPath>(pos_);
+#if VORN_HAS_AVX2_PATH
+        } else if constexpr (Path == MaskPath::avx2) {
+            pos_ = scanAllWithAvx2(pos_);
+#endif
+        } else {
+            pos_ = scanAll<Path>(pos_);
+        }
     }
 
-    template <bool Avx2>
+    template <MaskPath Fixed>
     std::size_t scanAll(std::size_t pos) {
         // A piece ends at its last whole block: what follows may still grow.
         const std::size_t end = wholeBlocksOnly_ ? text_.size() - std::min(text_.size(), blockSize - 1) : text_.size();
-        while (pos < end && !cut_.open) pos = scanBlock<Avx2>(pos);
+        while (pos < end && !cut_.open) pos = scanBlock<Fixed>(pos);
         return pos;
     }
 
@@ -263,7 +267,7 @@ private:
     // The same loop built for processors with AVX2 and BMI, with the sinks' code inlined
     // into it, so that all of it uses those instructions.
     VORN_AVX2_TARGET __attribute__((flatten)) std::size_t scanAllWithAvx2(std::size_t pos) {
-        return scanAll<true>(pos);
+        return scanAll<MaskPath::avx2>(pos);
     }
 #endif
 
@@ -277,11 +281,11 @@ private:
     };
 
     // Splits the up to 64 bytes at `pos` and gives where the next block starts.
-    template <bool Avx2>
+    template <MaskPath Fixed>
     std::size_t scanBlock(std::size_t pos) {
         const std::size_t available = text_.size() - pos;
         const bool continuing = wordStart_ != noWord;
-        const Block block = classifyBlock<Avx2>(pos, available);
+        const Block block = classifyBlock<Fixed>(pos, available);
         // The masks are exact up to the first cut; from there the cut word is read byte by
         // byte, and the next block starts after it.
         const std::uint64_t beforeCut = block.cuts != 0 ? (block.cuts & (0 - block.cuts)) - 1 : ~std::uint64_t{0};
@@ -349,7 +353,7 @@ private:
         return SplitEvent{text_.data() + begin, end - begin};
     }
 
-    template <bool Avx2>
+    template <MaskPath Fixed>
     Block classifyBlock(std::size_t pos, std::size_t available) {
         std::uint64_t valid = ~std::uint64_t{0};
         char tail[blockReach];
@@ -361,16 +365,7 @@ private:
             bytes = tail;
             if (available < blockSize) valid = (std::uint64_t{1} << available) - 1;
         }
-        ByteMasks masks;
-#if VORN_HAS_AVX2_PATH
-        if constexpr (Avx2) {
-            masks = findBytesAvx2(bytes);
-        } else {
-            masks = findBytes(bytes);
-        }
-#else
-        masks = findBytes(bytes);
-#endif
+        const ByteMasks masks = findBytesBy<Fixed>(bytes);
         const std::uint64_t escaped = shieldedBytes(masks.backslash & valid);
         const std::uint64_t inside = prefixXor(masks.quote & ~escaped & valid) ^ insideCarry_;
         insideCarry_ = (inside >> 63) != 0 ? ~std::uint64_t{0} : 0;
@@ -480,7 +475,6 @@ private:
     std::string_view text_;
     TextForm form_;
     Sink& sink_;
-    SplitPath path_;
     std::size_t pos_;                  // where the next block starts
     bool wholeBlocksOnly_ = false;     // scanning a piece, which more bytes may follow
     CutWord cut_;
@@ -490,9 +484,9 @@ private:
     std::uint64_t insideCarry_ = 0;    // all ones when the next block starts inside a literal
 };
 
-template <class Sink>
-void split(std::string_view text, TextForm form, Sink& sink, SplitPath path = SplitPath::best) {
-    Splitter<Sink>(text, form, sink, path).run();
+template <MaskPath Path = MaskPath::best, class Sink>
+void split(std::string_view text, TextForm form, Sink& sink) {
+    Splitter<Sink, Path>(text, form, sink).run();
 }
 
 }  // namespace vorn

@@ -51,11 +51,25 @@ TEST(ByteMasks, VectorMasksMatchThePlainOnes) {
         }
         const ByteMasks plain = findBytesPlainly(block);
         SCOPED_TRACE(std::string(block, blockSize));
-        expectSameMasks(findBytes(block), plain);
-#if VORN_HAS_AVX2_PATH
-        if (hasAvx2Path()) expectSameMasks(findBytesAvx2(block), plain);
-#endif
+        forEachBuiltMaskPath([&]<MaskPath path>() {
+            if (!canRun(path)) return;
+            SCOPED_TRACE(nameOf(path));
+            expectSameMasks(findBytesBy<path>(block), plain);
+        });
     }
+}
+
+// A guard that went wrong would leave a target on the plain loop, and every test above passing.
+TEST(ByteMasks, TheTargetsVectorPathsAreBuilt) {
+#if defined(__x86_64__)
+    EXPECT_TRUE(isBuilt(MaskPath::sse2));
+    EXPECT_TRUE(isBuilt(MaskPath::avx2));
+    EXPECT_EQ(baselineMaskPath, MaskPath::sse2);
+#elif defined(__aarch64__)
+    EXPECT_TRUE(isBuilt(MaskPath::neon));
+    EXPECT_EQ(baselineMaskPath, MaskPath::neon);
+#endif
+    EXPECT_EQ(builtMaskPaths.front(), MaskPath::plain);
 }
 
 std::filesystem::path scratchFile(const std::string& name, const std::string& contents) {

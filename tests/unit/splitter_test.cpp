@@ -252,8 +252,10 @@ struct PlacedWords {
     };
     std::vector<Placed> words;
     std::vector<std::string> storage;
+    std::vector<std::uint64_t> statementCandidates;  // each batch's
 
     void take(const SplitBatch& batch) {
+        statementCandidates.push_back(batch.statementCandidates);
         batch.forEach([&](const SplitEvent& event) {
             if (event.endsStatement()) return;
             storage.emplace_back(event.word());
@@ -293,20 +295,33 @@ TEST(Splitter, BlocksAgreeWithThePlainSplitterInBothForms) {
     }
 }
 
+void expectSameWords(const PlacedWords& got, const PlacedWords& want) {
+    ASSERT_EQ(got.storage, want.storage);
+    ASSERT_EQ(got.statementCandidates, want.statementCandidates);
+    ASSERT_EQ(got.words.size(), want.words.size());
+    for (std::size_t i = 0; i < got.words.size(); ++i) {
+        ASSERT_EQ(got.words[i].begin, want.words[i].begin);
+        ASSERT_EQ(got.words[i].end, want.words[i].end);
+    }
+}
+
+// Every path this processor runs, and the run's own, against the plain masks.
 TEST(Splitter, EveryPathGivesTheSameWords) {
     for (const std::string& text : blockEdgeTexts()) {
         SCOPED_TRACE(::testing::PrintToString(text));
         for (const TextForm form : {TextForm::joinedLines, TextForm::fileContents}) {
+            PlacedWords plain;
+            vorn::split<MaskPath::plain>(text, form, plain);
+            forEachBuiltMaskPath([&]<MaskPath path>() {
+                if (!canRun(path)) return;
+                SCOPED_TRACE(nameOf(path));
+                PlacedWords fixed;
+                vorn::split<path>(text, form, fixed);
+                expectSameWords(fixed, plain);
+            });
             PlacedWords best;
-            PlacedWords baseline;
-            vorn::split(text, form, best, SplitPath::best);
-            vorn::split(text, form, baseline, SplitPath::baseline);
-            ASSERT_EQ(best.storage, baseline.storage);
-            ASSERT_EQ(best.words.size(), baseline.words.size());
-            for (std::size_t i = 0; i < best.words.size(); ++i) {
-                ASSERT_EQ(best.words[i].begin, baseline.words[i].begin);
-                ASSERT_EQ(best.words[i].end, baseline.words[i].end);
-            }
+            vorn::split(text, form, best);
+            expectSameWords(best, plain);
         }
     }
 }
