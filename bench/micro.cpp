@@ -1,4 +1,5 @@
-// Throughput of the front end and the interpreter on a mixed program, in bytes of source a second.
+// Throughput of the front end and the interpreter on a mixed program, in bytes of source a second;
+// the byte masks and the splitter on it by each path this processor runs.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -7,6 +8,8 @@
 #include "driver/run.h"
 #include "interpreter.h"
 #include "parser/parser.h"
+#include "parser/splitter.h"
+#include "platform/byte_masks.h"
 
 namespace {
 
@@ -76,6 +79,61 @@ void runProgram(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(program().size()));
 }
 BENCHMARK(runProgram);
+
+// The masks of every whole block of the program by one path, and nothing else.
+template <vorn::MaskPath Path>
+void maskBlocks(benchmark::State& state) {
+    const std::string& text = program();
+    const std::size_t blocks = (text.size() - 1) / vorn::blockSize;  // a byte past each, for AVX2
+    for (auto _ : state) {
+        std::uint64_t seen = 0;
+        for (std::size_t i = 0; i < blocks; ++i) {
+            const vorn::ByteMasks masks = vorn::findBytesBy<Path>(text.data() + i * vorn::blockSize);
+            seen += masks.quote ^ masks.backslash ^ masks.lineFeed ^ masks.semicolon ^ masks.punctuation ^
+                    masks.blank ^ masks.printOpenings ^ masks.exitOpenings;
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(blocks * vorn::blockSize));
+}
+
+// Hears every word and statement end, and adds up their sizes.
+struct CountingSink {
+    std::size_t events = 0;
+    std::size_t bytes = 0;
+
+    void take(const vorn::SplitBatch& batch) {
+        batch.forEach([this](const vorn::SplitEvent& event) {
+            ++events;
+            bytes += event.size;
+        });
+    }
+    void endPiece() {}
+    void endText() {}
+};
+
+// The splitter by one path, as the front end runs it on a whole file.
+template <vorn::MaskPath Path>
+void splitWords(benchmark::State& state) {
+    for (auto _ : state) {
+        CountingSink sink;
+        vorn::split<Path>(program(), vorn::TextForm::fileContents, sink);
+        benchmark::DoNotOptimize(sink.events + sink.bytes);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(program().size()));
+}
+
+// One of each per path this processor runs, named as maskBlocks<neon>.
+const bool pathsRegistered = [] {
+    vorn::forEachBuiltMaskPath([]<vorn::MaskPath path>() {
+        if (!vorn::canRun(path)) return;
+        const std::string name = "<" + std::string(vorn::nameOf(path)) + ">";
+        benchmark::RegisterBenchmark(("maskBlocks" + name).c_str(), maskBlocks<path>);
+        benchmark::RegisterBenchmark(("splitWords" + name).c_str(), splitWords<path>);
+    });
+    benchmark::RegisterBenchmark("splitWords<best>", splitWords<vorn::MaskPath::best>);
+    return true;
+}();
 
 }  // namespace
 
