@@ -119,8 +119,9 @@ std::optional<Objection> objectionTo(const RunTally& without, const RunTally& wi
 
 // The stretch of the text of the statements that edits from a stretch's start `from` (where
 // nothing waits for an operand) to `end` touch: to the first semicolon the run reads at or
-// after `end`, or the text's end. Read from the text, as the run reads it, so that an analysis
-// whole or in parts gives the same.
+// after `end`, or the text's end (a check passes the text up to its stretch's end, so that it
+// reads no further than it analyses). Read from the text, as the run reads it, so that an
+// analysis whole or in parts gives the same.
 ByteRange touchedStatements(std::string_view text, std::size_t from, std::size_t end);
 
 // A whole text as the rule compares it with another made from it by fixes whose places are

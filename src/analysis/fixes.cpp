@@ -550,8 +550,6 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
     from = pastTheWords ? startPastTheWords(analysis, from) : stretchStartFor(words, from);
     if (from <= firstSplitByte(text, TextForm::fileContents)) from = 0;
     const std::size_t lead = from == 0 ? 0 : 1;
-    // Where the statements the edits touch lie: what the run does after them must stay.
-    const ByteRange touched = touchedStatements(text, from, edits.lastEnd());
     // End after a word past the last edit where the run stands alike, looked for in steps that
     // double. An edit that can move where literals open and close (a quote or a backslash put
     // in or taken out, or a byte after a backslash), or one at the file's start (which may make
@@ -571,6 +569,9 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
         const bool toPartEnd = toTheEnd && !wholeRest && covered < text.size();
         const std::size_t to = !toTheEnd ? words[next].range.end : toPartEnd ? covered : text.size();
         const bool toTextEnd = toTheEnd && !toPartEnd;
+        // Where the statements the edits touch lie, within the stretch: what the run does after
+        // them must stay.
+        const ByteRange touched = touchedStatements(text.substr(0, to), from, edits.lastEnd());
         // A long stretch to the text's end is analysed in parts, with and without the edits: side
         // by side where a thread can be had, else holding the places of the errors and warnings
         // of the one before them.
