@@ -140,7 +140,7 @@ std::optional<std::size_t> missingSemicolonIn(const Analysis& analysis, std::siz
     const bool keywordJoined = keywordLine != std::string_view::npos && keywordLine >= keyword.begin;
     const std::size_t pieceStart = keywordJoined ? keywordLine + 1 : keyword.begin;
     // A carriage return before a line feed stays a byte of the word: `\rprint` is no keyword.
-    const auto afterReturn = [text](std::size_t lineFeed) { return lineFeed > 0 && text[lineFeed - 1] == '\r'; };
+    const auto afterReturn = [text](std::size_t feed) { return feed > 0 && text[feed - 1] == '\r'; };
     const bool sameLine = text.find('\n', keyword.end) >= word.range.begin && !afterReturn(lineFeed) &&
                           !(keywordJoined && (keywordLine == keyword.begin || afterReturn(keywordLine)));
     const keywords statement = classifyWord(bytesIn(text, {pieceStart, keyword.end})).keyword;

@@ -28,29 +28,32 @@ struct LinePosition {
 // halves a large file's index, and in eight past that.
 class LineStarts {
 public:
-    explicit LineStarts(bool wide) : wide_(wide) {}
+    explicit LineStarts(bool wide) : isWide_(wide) {}
 
     void push_back(std::size_t start) {
-        if (wide_) {
-            wide.push_back(start);
+        if (isWide_) {
+            wideStarts_.push_back(start);
         } else {
-            narrow.push_back(static_cast<std::uint32_t>(start));
+            narrowStarts_.push_back(static_cast<std::uint32_t>(start));
         }
     }
-    std::size_t size() const { return wide_ ? wide.size() : narrow.size(); }
-    std::size_t operator[](std::size_t line) const { return wide_ ? wide[line] : narrow[line]; }
+    std::size_t size() const { return isWide_ ? wideStarts_.size() : narrowStarts_.size(); }
+    std::size_t operator[](std::size_t line) const { return isWide_ ? wideStarts_[line] : narrowStarts_[line]; }
     // How many lines start at or before `offset`.
     std::size_t startingBy(std::size_t offset) const {
-        if (wide_) return static_cast<std::size_t>(std::upper_bound(wide.begin(), wide.end(), offset) - wide.begin());
-        return static_cast<std::size_t>(std::upper_bound(narrow.begin(), narrow.end(), offset,
+        if (isWide_) {
+            return static_cast<std::size_t>(std::upper_bound(wideStarts_.begin(), wideStarts_.end(), offset) -
+                                            wideStarts_.begin());
+        }
+        return static_cast<std::size_t>(std::upper_bound(narrowStarts_.begin(), narrowStarts_.end(), offset,
                                                          [](std::size_t at, std::uint32_t start) { return at < start; }) -
-                                        narrow.begin());
+                                        narrowStarts_.begin());
     }
 
 private:
-    bool wide_;
-    std::vector<std::uint32_t> narrow;
-    std::vector<std::size_t> wide;
+    bool isWide_;
+    std::vector<std::uint32_t> narrowStarts_;
+    std::vector<std::size_t> wideStarts_;
 };
 
 class LineIndex {

@@ -470,9 +470,9 @@ private:
                 if (json || sarif) {
                     written.clear();
                     vorn::JsonWriter writer = document_->element(written);
-                    writer.drainPast(1 << 16, [this](std::string& text) {
-                        out_.put(text);
-                        text.clear();
+                    writer.drainPast(1 << 16, [this](std::string& drained) {
+                        out_.put(drained);
+                        drained.clear();
                     });
                     if (json) json->entry(diagnostic, writer);
                     if (sarif) {

@@ -784,8 +784,8 @@ json LanguageServer::codeActions(const json& params) const {
     if (params.contains("context") && params.at("context").contains("only")) only = params.at("context").at("only");
     const auto wants = [&only](std::string_view kind) {
         return only.empty() || std::any_of(only.begin(), only.end(), [kind](const json& k) {
-                   const std::string& asked = k.get_ref<const std::string&>();
-                   return kind == asked || kind.starts_with(asked + ".");
+                   const std::string& onlyKind = k.get_ref<const std::string&>();
+                   return kind == onlyKind || kind.starts_with(onlyKind + ".");
                });
     };
     if (wants("quickfix")) {

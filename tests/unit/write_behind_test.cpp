@@ -79,7 +79,7 @@ TEST_P(WriteBehindPaces, EveryWriteArrivesWholeOnceAndInOrder) {
 INSTANTIATE_TEST_SUITE_P(, WriteBehindPaces,
                          testing::Values(Pace{"bothFast", false, false}, Pace{"slowSink", true, false},
                                          Pace{"slowProducer", false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // A sink that holds its first write until the test lets it go: the records behind it stay in
 // the ring, where a write placed wrongly would overwrite the one the sink is reading.
