@@ -264,6 +264,11 @@ struct FixedText {
 };
 FixedText fixedTextAndCount(std::string_view text, const std::function<bool(Code code)>& wanted = nullptr, FixInPieces pieces = {});
 
+// Whether a finding may have a fix evident enough to make unasked: only the traps of the text
+// and of words have one, and only those of the codes `wanted` accepts (all, without it). A text
+// none of whose findings may is its own fixed text.
+bool mayHaveEvidentFix(const Finding& finding, const std::function<bool(Code code)>& wanted = nullptr);
+
 // The text print writes for a value token, without the line feed; nullopt for a keyword, or a
 // value print cannot write.
 std::optional<std::string> printedValue(const TokenView& token);

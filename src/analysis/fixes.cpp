@@ -674,15 +674,13 @@ std::optional<ByteRange> newFindingOfDeletions(const Analysis& analysis, const D
 
 std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) { return ListedEdits(edits).applyAt(text, 0); }
 
-namespace {
-
-// Whether a finding may have a fix evident enough to make unasked: only the traps of the text
-// and of words have one, and only those of the codes wanted.
 bool mayHaveEvidentFix(const Finding& finding, const std::function<bool(Code code)>& wanted) {
     const bool ofATrap = finding.recipe == Finding::Recipe::byteOrderMark || finding.recipe == Finding::Recipe::wordTrap ||
                          finding.recipe == Finding::Recipe::carriageReturns;
     return ofATrap && (!wanted || wanted(finding.code));
 }
+
+namespace {
 
 // The evident fixes of one pass over a text: each made whole (and so checked alone), none with
 // an edit that overlaps one taken before it, or starts where one does. Kept by their edits'

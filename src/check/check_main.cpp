@@ -383,8 +383,9 @@ private:
             return;
         }
         // What --fix would make, counted by making it: the closing line offers no more or less.
-        if (options_.format == Format::text) summary_.addFixable(fixedTextAndCount(text).fixes);
-        report(shown, text);
+        // The report's own pass tells whether there may be any.
+        const bool mayBeFixed = report(shown, text);
+        if (options_.format == Format::text && mayBeFixed) summary_.addFixable(fixedTextAndCount(text).fixes);
     }
 
     // The backups that fixes cut short left beside the file, a line each, as an editor tells of
@@ -443,8 +444,9 @@ private:
     }
 
     // Reports a file's findings in the format asked for, each written as it is made: every
-    // error and warning of the codes not disabled, and the notes with --hints.
-    void report(const std::string& shown, std::string_view text) {
+    // error and warning of the codes not disabled, and the notes with --hints. Answers whether
+    // a finding of the codes not disabled may have a fix that --fix makes.
+    bool report(const std::string& shown, std::string_view text) {
         const vorn::check::ReportedFile file{shown, text};
         std::optional<vorn::check::CompilerFormat> compiler;
         std::optional<vorn::check::JsonFormat> json;
@@ -456,12 +458,15 @@ private:
             case Format::sarif: sarif.emplace(file); break;
         }
         bool any = false;
+        bool mayBeFixed = false;
+        const auto wanted = [this](vorn::Code code) { return enabled(code); };
         std::string written;  // one JSON entry, its buffer kept from one to the next
         // In parts, so that a large file's analysis is never held whole.
         vorn::analyseInParts(text, [&](const vorn::Analysis& analysis) {
             for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
                 const vorn::Finding& finding = analysis.findings[i];
                 if (counts(finding)) noteFound();
+                mayBeFixed = mayBeFixed || vorn::mayHaveEvidentFix(finding, wanted);
                 if (!showsAlone(analysis, i)) continue;
                 const vorn::Diagnostic diagnostic = diagnosticOf(analysis, finding);
                 summary_.add(diagnostic);
@@ -485,6 +490,7 @@ private:
             }
         }, reportPart);
         if (any) summary_.endFile();
+        return mayBeFixed;
     }
 
     // A finding's diagnostic, with what the format shows: SARIF the fixes, the others the
