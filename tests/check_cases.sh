@@ -61,6 +61,18 @@ else
     fail "a file named a<0x1F>b.vorn in JSON: $(od -c "$work/out" | head -4)"
 fi
 
+# --quiet with --fix: the findings left, without the line of each fixed file or the closing one.
+cp traps.vorn "$work/quiet-fix.vorn"
+(cd "$work" && "$checker" --fix quiet-fix.vorn) > "$work/loud"
+cp traps.vorn "$work/quiet-fix.vorn"
+(cd "$work" && "$checker" -q --fix quiet-fix.vorn) > "$work/out"
+status=$?
+if [ "$status" = 1 ] && [ -s "$work/out" ] && [ "$(cat "$work/out")" = "$(grep -v '^quiet-fix.vorn: [0-9]* fixed, \|^[0-9].* in 1 file$' "$work/loud")" ]; then
+    pass
+else
+    fail "-q --fix: status $status; $(head -c 300 "$work/out")"
+fi
+
 # A folder walk as a user whom permissions stop: a folder that cannot be searched and a link
 # into it are each said once, and the rest is checked. Root reads them all, so the walk is
 # taken as nobody.
@@ -79,11 +91,12 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
         [ "$(cat "$work/err")" = "vorn-check: cannot read walk/link.vorn: Permission denied
 vorn-check: cannot read walk/locked: Permission denied" ] && pass \
         || fail "walk as nobody: status $status; out: $(head -c 300 "$work/out"); err: $(head -c 300 "$work/err")"
-    # /proc/1/fd: a folder that nobody may not open, of links that root may not follow here.
+    # /proc/1/fd: a folder that nobody may not open, of links that root may not follow here (and
+    # that are no .vorn files).
     for user in nobody root; do
         if [ $user = nobody ]; then as_nobody /proc/1/fd > "$work/out" 2> "$work/err"; else "$checker" /proc/1/fd > "$work/out" 2> "$work/err"; fi
         status=$?
-        if [ "$status" = 0 ] || { [ "$status" = 2 ] && ! grep -qv '^vorn-check: cannot read ' "$work/err"; }; then pass
+        if [ "$status" = 0 ] || { [ "$status" = 2 ] && ! grep -qv '^vorn-check: \(cannot read \|no .vorn files found in /proc/1/fd$\)' "$work/err"; }; then pass
         else fail "/proc/1/fd as $user: status $status; $(head -c 300 "$work/err")"; fi
     done
 else

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -42,6 +44,10 @@ constexpr std::string_view help =
     "running them; - reads standard input, and a folder stands for the .vorn files under it.\n"
     "\n"
     "  --hints          also show notes: words of no effect, code that never runs\n"
+    "  --no-hints       show no notes, whatever a .vorn-check file says\n"
+    "  --severity=LEVEL report only findings of this severity or a graver one: error,\n"
+    "                   warning (errors and warnings), or hint (all, notes too); the rest\n"
+    "                   count in no status, and --fix and --diff leave their codes\n"
     "  --format=FORMAT  text (the source line and a caret under each finding; the default),\n"
     "                   gcc (one line a finding), json, or sarif (SARIF 2.1.0)\n"
     "  --color=WHEN     colour text on a terminal (auto, the default; NO_COLOR turns it off),\n"
@@ -52,13 +58,18 @@ constexpr std::string_view help =
     "  --fix            apply the evident fixes to each file in place, then report what is left\n"
     "  --diff           print the evident fixes as a unified diff (patch -p0 applies it); change\n"
     "                   nothing\n"
+    "  -q, --quiet      print the findings alone: no closing line, no line a fixed file\n"
+    "  --exit-zero      status 0 whatever is found (2 still for the failures below)\n"
+    "  --max-warnings=N status 1 for warnings only when there are more than N of them, as\n"
+    "                   the closing line counts them (errors give 1 still)\n"
     "  --list-codes     list the codes, each with its severity and what it means, and stop\n"
     "  --explain=CODE   explain a code at length, with a program that shows it, and stop\n"
-    "  --help           show this and stop\n"
+    "  -h, --help       show this and stop\n"
     "  --version        show the version and stop\n"
     "\n"
     "Status: 0 when no error or warning was found, 1 when one was, 2 when a file could not be\n"
-    "read or written, the usage was wrong, the report could not be written, or memory ran out.\n";
+    "read or written, a folder held no .vorn file, the usage was wrong, the report could not\n"
+    "be written, or memory ran out.\n";
 
 enum class Format { text, gcc, json, sarif };
 
@@ -109,6 +120,8 @@ using Named = std::pair<std::string_view, Choice>;
 
 constexpr std::array<Named<Format>, 4> formats = {{{"text", Format::text}, {"gcc", Format::gcc}, {"json", Format::json}, {"sarif", Format::sarif}}};
 constexpr std::array<Named<Colour>, 3> colours = {{{"auto", Colour::automatic}, {"always", Colour::always}, {"never", Colour::never}}};
+constexpr std::array<Named<vorn::Severity>, 3> severities = {
+    {{"error", vorn::Severity::error}, {"warning", vorn::Severity::warning}, {"hint", vorn::Severity::hint}}};
 
 template <class Choice, std::size_t Count>
 std::optional<Choice> choiceOf(std::string_view name, const std::array<Named<Choice>, Count>& choices) {
@@ -119,8 +132,12 @@ std::optional<Choice> choiceOf(std::string_view name, const std::array<Named<Cho
 }
 
 struct Options {
-    bool hints = false;
+    std::optional<bool> hints;  // unset: as a .vorn-check file says, else none
+    std::optional<vorn::Severity> floor;  // the least severity reported; unset: as hints say
     bool noConfig = false;
+    bool quiet = false;
+    bool exitZero = false;
+    std::optional<std::size_t> maxWarnings;  // unset: any warning gives status 1
     Format format = Format::text;
     Colour colour = Colour::automatic;
     std::vector<vorn::Code> disabled;
@@ -158,6 +175,14 @@ bool isOption(std::string_view arg, std::string_view name) {
     return arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
 }
 
+// A count written in decimal digits alone; one too large to hold stands for the largest.
+std::optional<std::size_t> countOf(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    std::size_t count = 0;
+    const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), count);
+    return read.ec == std::errc::result_out_of_range ? std::numeric_limits<std::size_t>::max() : count;
+}
+
 std::variant<Options, Refused> parseOptions(int argc, char** argv) {
     Options options;
     bool onlyFiles = false;
@@ -167,7 +192,7 @@ std::variant<Options, Refused> parseOptions(int argc, char** argv) {
             options.files.emplace_back(arg);
         } else if (arg == "--") {
             onlyFiles = true;
-        } else if (arg == "--help") {
+        } else if (arg == "--help" || arg == "-h") {
             return Refused{"", true, false};
         } else if (arg == "--version") {
             return Refused{"", false, true};
@@ -181,6 +206,24 @@ std::variant<Options, Refused> parseOptions(int argc, char** argv) {
             return Refused{"", false, false, false, explanationOf(vorn::infoOf(*code))};
         } else if (arg == "--hints") {
             options.hints = true;
+        } else if (arg == "--no-hints") {
+            options.hints = false;
+        } else if (isOption(arg, "--severity")) {
+            const std::optional<std::string> value = valueOf(arg, "--severity", i, argc, argv);
+            if (!value) return Refused{"--severity needs a value"};
+            const std::optional<vorn::Severity> floor = choiceOf(*value, severities);
+            if (!floor) return Refused{"unknown severity '" + *value + "'; the severities are error, warning, hint"};
+            options.floor = *floor;
+            if (*floor == vorn::Severity::hint) options.hints = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--exit-zero") {
+            options.exitZero = true;
+        } else if (isOption(arg, "--max-warnings")) {
+            const std::optional<std::string> value = valueOf(arg, "--max-warnings", i, argc, argv);
+            if (!value) return Refused{"--max-warnings needs a number"};
+            options.maxWarnings = countOf(*value);
+            if (!options.maxWarnings) return Refused{"--max-warnings takes a number of 0 or more, not '" + *value + "'"};
         } else if (arg == "--no-config") {
             options.noConfig = true;
         } else if (arg == "--fix") {
@@ -270,14 +313,14 @@ public:
         }
         if (document_) {
             out_.put(document_->closing());
-        } else if (options_.format == Format::text && !options_.diff) {
+        } else if (options_.format == Format::text && !options_.diff && !options_.quiet) {
             out_.put(summary_.closingLine(!options_.fix));
         }
         if (const int error = out_.finish(); error != 0) {
             std::cerr << "vorn-check: write error: " << std::strerror(error) << "\n";
             return 2;
         }
-        return status_;
+        return failed_ ? 2 : findingsStatus();
     }
 
 private:
@@ -292,6 +335,11 @@ private:
     void checkFolder(const std::string& folder) {
         std::vector<FoundEntry> found;
         collectPrograms(folder, found);
+        if (found.empty()) {
+            // Most often a path mistyped: a check of nothing passes no program.
+            fail("vorn-check: no .vorn files found in " + vorn::shownText(folder));
+            return;
+        }
         std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) { return a.path < b.path; });
         for (const FoundEntry& entry : found) {
             if (entry.error) {
@@ -337,7 +385,7 @@ private:
     // .vorn-check; false when that file cannot be used (said once).
     bool takeSettings(const std::string& path) {
         disabled_ = options_.disabled;
-        hints_ = options_.hints;
+        hints_ = options_.hints.value_or(false);
         if (options_.noConfig) return true;
         std::error_code error;
         const std::filesystem::path folder =
@@ -350,11 +398,12 @@ private:
                 // The problem quotes the file's own words, which may hold control bytes.
                 fail("vorn-check: " + vorn::shownText(found->file.string()) + ":" + vorn::shownText(found->problem));
             }
-            status_ = 2;
+            failed_ = true;
             return false;
         }
         disabled_.insert(disabled_.end(), found->settings.disabled.begin(), found->settings.disabled.end());
-        hints_ = hints_ || found->settings.hints.value_or(false);
+        // The command line's word on notes stands over the file's.
+        hints_ = options_.hints.value_or(found->settings.hints.value_or(false));
         return true;
     }
 
@@ -376,8 +425,8 @@ private:
         if (options_.diff) {
             vorn::check::writeUnifiedDiff(shown, text, fixedText(text), diffShown(), [this](std::string_view piece) { out_.put(piece); });
             vorn::analyseInParts(text, [this](const vorn::Analysis& part) {
-                if (std::any_of(part.findings.begin(), part.findings.end(), [this](const vorn::Finding& finding) { return counts(finding); })) {
-                    noteFound();
+                for (std::size_t i = 0; i < part.findings.size(); ++i) {
+                    if (counts(part.findings[i])) noteFound(part.findings[i], showsAlone(part, i));
                 }
             });
             return;
@@ -415,7 +464,7 @@ private:
         opened = std::string();  // the old text goes before the new one is reported
         if (!fixed) return;
         const std::size_t left = shownCount(fixed->text);
-        if (options_.format == Format::text) {
+        if (options_.format == Format::text && !options_.quiet) {
             out_.put(named + ": " + std::to_string(fixed->fixes) + " fixed, " + std::to_string(left) + " left\n");
         }
         report(shown, fixed->text);
@@ -459,15 +508,16 @@ private:
         }
         bool any = false;
         bool mayBeFixed = false;
-        const auto wanted = [this](vorn::Code code) { return enabled(code); };
+        const auto wanted = [this](vorn::Code code) { return fixed(code); };
         std::string written;  // one JSON entry, its buffer kept from one to the next
         // In parts, so that a large file's analysis is never held whole.
         vorn::analyseInParts(text, [&](const vorn::Analysis& analysis) {
             for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
                 const vorn::Finding& finding = analysis.findings[i];
-                if (counts(finding)) noteFound();
+                const bool alone = showsAlone(analysis, i);
+                if (counts(finding)) noteFound(finding, alone);
                 mayBeFixed = mayBeFixed || vorn::mayHaveEvidentFix(finding, wanted);
-                if (!showsAlone(analysis, i)) continue;
+                if (!alone) continue;
                 const vorn::Diagnostic diagnostic = diagnosticOf(analysis, finding);
                 summary_.add(diagnostic);
                 any = true;
@@ -509,11 +559,29 @@ private:
         return diagnostic;
     }
 
-    // The status counts errors and warnings of the codes not disabled, whatever is shown.
-    bool counts(const vorn::Finding& finding) const { return finding.severity != vorn::Severity::hint && enabled(finding.code); }
-    void noteFound() {
-        if (status_ == 0) status_ = 1;
+    // The status counts errors and warnings of the codes not disabled and not below the
+    // severity asked for, whatever is shown: those told inside another finding too.
+    bool counts(const vorn::Finding& finding) const {
+        return finding.severity != vorn::Severity::hint && enabled(finding.code) && graveEnough(finding.severity);
     }
+    // --max-warnings counts the warnings as the closing line does: one told inside another
+    // finding is counted with that one.
+    void noteFound(const vorn::Finding& finding, bool alone) {
+        anyFound_ = true;
+        if (finding.severity == vorn::Severity::error) ++errorsFound_;
+        if (finding.severity == vorn::Severity::warning && alone) ++warningsFound_;
+    }
+
+    // 1 for an error or a warning, or with --max-warnings for an error or more warnings than
+    // it allows; 0 with --exit-zero.
+    int findingsStatus() const {
+        if (options_.exitZero) return 0;
+        if (!options_.maxWarnings) return anyFound_ ? 1 : 0;
+        return errorsFound_ != 0 || warningsFound_ > *options_.maxWarnings ? 1 : 0;
+    }
+
+    // Severities are ordered from the gravest: error, warning, hint.
+    bool graveEnough(vorn::Severity severity) const { return !options_.floor || severity <= *options_.floor; }
 
     // A diff on a terminal shows its control bytes, as a report does; into a file or a pipe
     // it holds the bytes that patch needs.
@@ -524,7 +592,7 @@ private:
     bool enabled(vorn::Code code) const { return std::find(disabled_.begin(), disabled_.end(), code) == disabled_.end(); }
 
     bool shown(vorn::Code code, vorn::Severity severity) const {
-        return enabled(code) && (severity != vorn::Severity::hint || hints_);
+        return enabled(code) && graveEnough(severity) && (severity != vorn::Severity::hint || hints_);
     }
     bool shown(const vorn::Finding& finding) const { return shown(finding.code, finding.severity); }
     // Whether a report shows findings[index] on its own: it is shown, and it is not a
@@ -542,15 +610,17 @@ private:
 
     // `text` with the evident fixes of the codes not disabled made.
     std::string fixedText(std::string_view text) const {
-        return vorn::fixedText(text, [this](vorn::Code code) { return enabled(code); });
+        return vorn::fixedText(text, [this](vorn::Code code) { return fixed(code); });
     }
     vorn::FixedText fixedTextAndCount(std::string_view text) const {
-        return vorn::fixedTextAndCount(text, [this](vorn::Code code) { return enabled(code); });
+        return vorn::fixedTextAndCount(text, [this](vorn::Code code) { return fixed(code); });
     }
+    // A code is fixed when it is not disabled nor, with --severity, of a lesser severity.
+    bool fixed(vorn::Code code) const { return enabled(code) && graveEnough(vorn::infoOf(code).severity); }
 
     void fail(const std::string& message) {
         std::cerr << message << "\n";
-        status_ = 2;
+        failed_ = true;
     }
 
     Options options_;
@@ -562,7 +632,10 @@ private:
     vorn::check::LeftBackupFinder leftBackups_;
     std::vector<vorn::Code> disabled_;  // for the file being checked
     bool hints_ = false;
-    int status_ = 0;
+    bool failed_ = false;  // status 2: something could not be read, written or used
+    bool anyFound_ = false;  // an error or warning that counts
+    std::size_t errorsFound_ = 0;
+    std::size_t warningsFound_ = 0;
 };
 
 }  // namespace
