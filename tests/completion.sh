@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Shell completion as installed: the bash file answers complete -p and completes each kind of
-# word (options, --format, --color, the codes of --disable and --explain, .vorn files), and a
+# word (options, --format, --color, --severity, the codes of --disable and --explain, .vorn files), and a
 # completion typed in a terminal under tmux gives it, in bash through bash-completion's own
 # loader and in zsh through compinit.
 #
@@ -47,6 +47,13 @@ done <<CASES
 vorn --d|--debug 
 vorn -|- -- --debug --help --version -e -i 
 vorn-check --f|--fix --format= 
+vorn-check --no|--no-config --no-hints 
+vorn-check --e|--exit-zero --explain= 
+vorn-check -|- -- --color= --diff --disable= --exit-zero --explain= --fix --format= --help --hints --list-codes --max-warnings= --no-config --no-hints --quiet --severity= --version -h -q 
+vorn-check --severity=|error hint warning 
+vorn-check --severity w|warning 
+vorn-check --max-warnings | 
+vorn-check --max-warnings=| 
 vorn-check --format=|gcc json sarif text 
 vorn-check --color=|always auto never 
 vorn-check --explain=|$codes
@@ -107,6 +114,8 @@ typed bash "vorn-check --disable=missing-value,unre" "vorn-check --disable=missi
 typed bash "vorn o" "vorn one.vorn"
 typed zsh "vorn-check --format=sa" "vorn-check --format=sarif"
 typed zsh "vorn-check --explain=joi" "vorn-check --explain=joined-words"
+typed zsh "vorn-check --severity=w" "vorn-check --severity=warning"
+typed zsh "vorn-check --exit-z" "vorn-check --exit-zero"
 
 # An option's = and nothing after it: Tab (twice in bash, where the first finds no common start)
 # lists the values, and the line the shell shows after them is as typed, its = once.
@@ -123,6 +132,7 @@ bash|2|vorn-check --disable=|$ vorn-check --disable=|byte-order-mark
 bash|2|vorn-check --explain=|$ vorn-check --explain=|byte-order-mark
 zsh|1|vorn-check --format=|% vorn-check --format=|gcc json sarif text
 zsh|1|vorn-check --color=|% vorn-check --color=|always auto never
+zsh|1|vorn-check --severity=|% vorn-check --severity=|error hint warning
 zsh|1|vorn-check --disable=|% vorn-check --disable=|byte-order-mark -- warning
 CASES
 tmux -S "$socket" kill-server 2> /dev/null

@@ -59,14 +59,16 @@ _vorn_check() {
     word=$(_vorn_word)
     # An option's value, after = or as the next word.
     case $word in
-        --format=* | --color=* | --disable=* | --explain=*) option=${word%%=*} value=${word#*=} ;;
+        --format=* | --color=* | --severity=* | --max-warnings=* | --disable=* | --explain=*) option=${word%%=*} value=${word#*=} ;;
         -*) ;;
-        *) case $prev in --format | --color | --disable | --explain) option=$prev value=$word ;; esac ;;
+        *) case $prev in --format | --color | --severity | --max-warnings | --disable | --explain) option=$prev value=$word ;; esac ;;
     esac
     local prefix=${word%"$value"}
     case $option in
         --format) mapfile -t candidates < <(compgen -P "$prefix" -W 'text gcc json sarif' -- "$value") ;;
         --color) mapfile -t candidates < <(compgen -P "$prefix" -W 'auto always never' -- "$value") ;;
+        --severity) mapfile -t candidates < <(compgen -P "$prefix" -W 'error warning hint' -- "$value") ;;
+        --max-warnings) ;;  # a number: nothing to offer
         --explain) mapfile -t candidates < <(compgen -P "$prefix" -W "$(_vorn_codes)" -- "$value") ;;
         --disable)
             # A list: complete its last code, after the ones before the last comma.
@@ -75,8 +77,9 @@ _vorn_check() {
             compopt -o nospace 2> /dev/null ;;
         *)
             if [[ $word == -* ]]; then
-                mapfile -t candidates < <(compgen -W '--hints --format= --color= --disable= --no-config --fix --diff
-                    --list-codes --explain= --help --version - --' -- "$word")
+                mapfile -t candidates < <(compgen -W '--hints --no-hints --severity= --format= --color= --disable=
+                    --no-config -q --quiet --exit-zero --max-warnings= --fix --diff --list-codes --explain= -h
+                    --help --version - --' -- "$word")
                 [[ ${#candidates[@]} == 1 && ${candidates[0]} == *= ]] && compopt -o nospace 2> /dev/null
             else
                 _vorn_files "$word"
