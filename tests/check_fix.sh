@@ -77,7 +77,7 @@ before=$(listing)
 expect "a FIFO" 2 "vorn-check: cannot fix pipe.vorn: not a regular file" timeout 10 "$checker" --fix pipe.vorn
 expect "a socket" 2 "vorn-check: cannot fix socket.vorn: not a regular file" "$checker" --fix socket.vorn
 expect "a device" 2 "vorn-check: cannot fix null.vorn: not a regular file" "$checker" --fix null.vorn
-expect "a folder, which stands for the .vorn files under it (none)" 0 "" "$checker" --fix folder.vorn
+expect "a folder, which stands for the .vorn files under it (none, so nothing to fix)" 2 "vorn-check: no .vorn files found in folder.vorn" "$checker" --fix folder.vorn
 expect "a read-only file" 2 "vorn-check: cannot fix readonly.vorn: the file is read-only" "$checker" --fix readonly.vorn
 expect "a link to standard input" 2 "not standard input" "$checker" --fix stdin.vorn < broken.text
 expect "standard input" 2 "not standard input" "$checker" --fix - < broken.text
