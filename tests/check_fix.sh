@@ -207,20 +207,11 @@ for row in "its backup's write|backup_begun|cut short" "the file's write|file_be
     rm -f "$left" backup.before err
 done
 
-# A fix at work holds its backup: a check meanwhile tells none. The fix is stopped once its
-# backup is locked, not merely there: the lock is taken just after the file is made, and a fix
-# stopped between the two is one a check cannot tell from an interrupted one.
-# backup_held FILE: a backup of FILE is there, and locked by its fix.
-backup_held() {
-    local backup fd held=no
-    for backup in ."$1".vorn-check-*; do
-        { exec {fd}< "$backup"; } 2> /dev/null || continue
-        flock -n -s "$fd" || held=yes
-        exec {fd}<&-
-        [ "$held" = yes ] && return 0
-    done
-    return 1
-}
+# A fix at work holds its backup: a check meanwhile tells none. The fix is stopped as soon as
+# a backup of the file is there under a name a check looks for: it is made under another, and
+# locked before it takes that one.
+# backup_held FILE: a backup of FILE is there, under the name of a backup being written or whole.
+backup_held() { compgen -G ".$1.vorn-check-??????" > /dev/null || compgen -G ".$1.vorn-check-??????.part" > /dev/null; }
 cp bom.before bom.vorn
 fix_until bom.vorn backup_held bom.vorn
 kill -s STOP "$pid"

@@ -97,9 +97,13 @@ private:
 // digits; while it is written, ".part" after that. A backup is renamed from its .part name once
 // it is written whole and on the disk, before a byte of its file changes: the rename is what
 // marks it whole, so that a kill or a crash during its own write leaves a .part behind, one
-// during the file's write a backup without it.
+// during the file's write a backup without it. Before its lock it bears ".open" in place of
+// ".part", a name no check looks for.
 constexpr std::string_view backupMark = ".vorn-check-";
 constexpr std::string_view partEnd = ".part";
+// The name a backup has for the moment between its making and its lock, which no check looks for.
+constexpr std::string_view openingEnd = ".open";
+static_assert(openingEnd.size() == partEnd.size());
 constexpr std::size_t randomLength = 6;
 
 std::string baseOf(const std::string& path) {
@@ -170,10 +174,25 @@ void syncFolder(const std::string& folder) {
 // is locked while it lives, so that a check at the same time knows it for a live fix's.
 class Backup {
 public:
-    explicit Backup(const std::string& target) : name_(besideOf(target, partNameFor(target))) {
-        fd_ = ::mkostemps(name_.data(), static_cast<int>(partEnd.size()), O_CLOEXEC);
-        if (fd_ < 0) error_ = errno;
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);  // no lock (a file system without them) only makes it told
+    // Made under its opening name, locked, and only then given its .part name: a check at the
+    // same time never finds a live fix's backup unlocked, which it would tell as one a fix cut
+    // short left.
+    explicit Backup(const std::string& target) {
+        const std::string part = besideOf(target, partNameFor(target));
+        std::string opening = part.substr(0, part.size() - partEnd.size()).append(openingEnd);
+        fd_ = ::mkostemps(opening.data(), static_cast<int>(openingEnd.size()), O_CLOEXEC);
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        ::flock(fd_, LOCK_EX);  // no lock (a file system without them) only makes it told
+        name_ = opening.substr(0, opening.size() - openingEnd.size()).append(partEnd);
+        if (const int error = renameUnlessThere(opening, name_); error != 0) {
+            ::unlink(opening.c_str());
+            ::close(fd_);
+            fd_ = -1;
+            error_ = error;
+        }
     }
     ~Backup() {
         if (fd_ >= 0) ::close(fd_);
