@@ -69,10 +69,19 @@ std::variant<std::string, std::string> targetOf(const std::string& path) {
     return std::variant<std::string, std::string>(std::in_place_index<1>, reasonOf(ELOOP));
 }
 
+// When a file's bytes and its status last changed (macOS names the fields otherwise).
+#if defined(__APPLE__)
+const struct timespec& modifiedAt(const struct stat& info) { return info.st_mtimespec; }
+const struct timespec& statusChangedAt(const struct stat& info) { return info.st_ctimespec; }
+#else
+const struct timespec& modifiedAt(const struct stat& info) { return info.st_mtim; }
+const struct timespec& statusChangedAt(const struct stat& info) { return info.st_ctim; }
+#endif
+bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+           sameTime(modifiedAt(a), modifiedAt(b)) && sameTime(statusChangedAt(a), statusChangedAt(b));
 }
 
 // Holds back the signals that end a process while it lives: the write they would cut short
@@ -151,12 +160,27 @@ std::string partNameFor(const std::string& target) {
     return name;
 }
 
+// Makes room on the disk for `size` bytes of the file; gives 0 or the errno, EOPNOTSUPP where
+// the system cannot (macOS and OpenBSD have no posix_fallocate: a full disk is then met during
+// the write, which puts the old text back).
+int reserveRoom(int fd, std::size_t size) {
+#if defined(__APPLE__) || defined(__OpenBSD__)
+    (void)fd;
+    (void)size;
+    return EOPNOTSUPP;
+#else
+    return ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+#endif
+}
+
 // Renames `from` to `to` unless `to` is there; gives 0 or the errno. Where the file system
 // cannot refuse within the rename, `to` is looked for first: the names are random, and a
 // rename replaces a link itself, never the file it leads to.
 int renameUnlessThere(const std::string& from, const std::string& to) {
+#if defined(RENAME_NOREPLACE)
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
     struct stat there {};
     if (::lstat(to.c_str(), &there) == 0) return EEXIST;
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
@@ -359,7 +383,7 @@ std::string FixableFile::write(std::string_view fixed) {
     if (!unchanged()) return std::string(changed);
     // Room for a longer text is found before a byte changes: a full disk then refuses it whole.
     if (fixed.size() > old.size()) {
-        const int error = ::posix_fallocate(fd_, 0, static_cast<off_t>(fixed.size()));
+        const int error = reserveRoom(fd_, fixed.size());
         if (error != 0 && error != EOPNOTSUPP && error != EINVAL) return reasonOf(error);
     }
     if (const int error = replaceContent(fd_, fixed); error != 0) {

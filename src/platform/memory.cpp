@@ -7,8 +7,11 @@
 #include <stdexcept>
 
 #if !defined(__wasi__) && __has_include(<sys/mman.h>)
-#define VORN_HAS_MEMORY_ADVICE 1
 #include <sys/mman.h>
+#endif
+// Huge-page advice is Linux's: elsewhere there is none to give.
+#if defined(MADV_HUGEPAGE)
+#define VORN_HAS_MEMORY_ADVICE 1
 #endif
 
 namespace vorn {
