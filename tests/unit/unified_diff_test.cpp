@@ -52,6 +52,30 @@ TEST(UnifiedDiff, HunksOfTheChangedLines) {
     }
 }
 
+// On a terminal the lines' control bytes are shown, and a last line without a line feed
+// keeps its last character; names that are not plain ASCII are quoted with C escapes.
+TEST(UnifiedDiff, VisibleLinesAndQuotedNames) {
+    struct Row {
+        std::string name, path, before, after;
+        DiffLines lines;
+        std::string diff;
+    };
+    const std::vector<Row> rows = {
+        {"a last line without a line feed, shown", "p.vorn", "print\t1;", "print 1;", DiffLines::visible,
+         "--- p.vorn\n+++ p.vorn\n@@ -1,1 +1,1 @@\n-print\\t1;\n\\ No newline at end of file\n+print 1;\n\\ No newline at end of file\n"},
+        {"a line feed in the name", "a\nb.vorn", "print\t1;\n", "print 1;\n", DiffLines::exact,
+         "--- \"a\\nb.vorn\"\n+++ \"a\\nb.vorn\"\n@@ -1,1 +1,1 @@\n-print\t1;\n+print 1;\n"},
+        {"a letter beyond ASCII in the name", "\xc3\xa9.vorn", "print\t1;\n", "print 1;\n", DiffLines::exact,
+         "--- \"\\303\\251.vorn\"\n+++ \"\\303\\251.vorn\"\n@@ -1,1 +1,1 @@\n-print\t1;\n+print 1;\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(unifiedDiff(row.path, row.before, row.after, row.lines), row.diff);
+    }
+    EXPECT_EQ(quotedName("a\nb.vorn"), "\"a\\nb.vorn\"");
+    EXPECT_EQ(quotedName("\xc3\xa9.vorn"), "\"\\303\\251.vorn\"");
+}
+
 // A long diff is handed on in pieces, as it is made, and they make the whole diff.
 TEST(UnifiedDiff, ALongDiffIsWrittenInPieces) {
     std::string before;
