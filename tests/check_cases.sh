@@ -72,6 +72,12 @@ if [ "$status" = 1 ] && [ -s "$work/out" ] && [ "$(cat "$work/out")" = "$(grep -
 else
     fail "-q --fix: status $status; $(head -c 300 "$work/out")"
 fi
+# - is standard input, even where a folder of that name is in the working folder.
+mkdir -p "$work/dash/-"
+(cd "$work/dash" && printf 'print 5abc;\n' | "$checker" --format=gcc -) > "$work/out"
+status=$?
+[ "$status" = 1 ] && [ "$(cat "$work/out")" = "<stdin>:1:7: warning: prints 5: only \`5\` of \`5abc\` is read as a number [partial-number]" ] && pass \
+    || fail "- beside a folder named -: status $status; $(head -c 300 "$work/out")"
 
 # A folder walk as a user whom permissions stop: a folder that cannot be searched and a link
 # into it are each said once, and the rest is checked. Root reads them all, so the walk is
@@ -91,6 +97,11 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
         [ "$(cat "$work/err")" = "vorn-check: cannot read walk/link.vorn: Permission denied
 vorn-check: cannot read walk/locked: Permission denied" ] && pass \
         || fail "walk as nobody: status $status; out: $(head -c 300 "$work/out"); err: $(head -c 300 "$work/err")"
+    # A folder given that cannot be listed is said, and fails the check.
+    as_nobody /proc/1/map_files > "$work/out" 2> "$work/err"
+    status=$?
+    [ "$status" = 2 ] && [ "$(cat "$work/err")" = "vorn-check: cannot read /proc/1/map_files: Permission denied" ] && pass \
+        || fail "/proc/1/map_files as nobody: status $status; $(head -c 300 "$work/err")"
     # /proc/1/fd: a folder that nobody may not open, of links that root may not follow here (and
     # that are no .vorn files).
     for user in nobody root; do
