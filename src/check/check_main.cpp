@@ -396,7 +396,9 @@ private:
         if (!found->problem.empty()) {
             if (badSettings_.insert(found->file).second) {
                 // The problem quotes the file's own words, which may hold control bytes.
-                fail("vorn-check: " + vorn::shownText(found->file.string()) + ":" + vorn::shownText(found->problem));
+                // A problem of a line opens with its number ("3: ..."), one of the whole file not.
+                const bool ofALine = !found->problem.empty() && found->problem.front() >= '0' && found->problem.front() <= '9';
+                fail("vorn-check: " + vorn::shownText(found->file.string()) + (ofALine ? ":" : ": ") + vorn::shownText(found->problem));
             }
             failed_ = true;
             return false;
