@@ -277,6 +277,14 @@ printf 'print 1;\n' > clean.vorn
 before=$(stat -c %Y.%i clean.vorn)
 "$checker" --fix clean.vorn > /dev/null && [ "$(stat -c %Y.%i clean.vorn)" = "$before" ] && pass \
     || fail "--fix touched a clean file"
+# A file whose findings have no evident fix: --fix leaves it as it was and reports it as a
+# check does, without a line of fixes made.
+printf 'print 2.5x;\n' > unfixable.vorn
+before=$(stat -c %Y.%i unfixable.vorn)
+"$checker" --fix unfixable.vorn > report
+[ $? = 1 ] && [ "$(stat -c %Y.%i unfixable.vorn)" = "$before" ] && ! grep -q 'fixed,' report && pass \
+    || fail "--fix of a file without an evident fix: $(cat report)"
+rm -f unfixable.vorn report
 
 # Colours on a terminal, and none with NO_COLOR; no control byte of the program reaches it.
 printf 'print 5abc\033]0;PWNED\007;\n' > loud.vorn
@@ -287,6 +295,18 @@ NO_COLOR=1 script -qec "$checker loud.vorn" /dev/null > tty.out
 grep -q $'\033' tty.out && fail "colours or escapes with NO_COLOR set" || pass
 script -qec "$checker --diff loud.vorn" /dev/null > tty.out
 grep -q $'\033' tty.out && fail "a diff on a terminal wrote an escape raw" || pass
+# On a terminal, JSON escapes all but ASCII, and a diff keeps a last line without a line
+# feed whole: PROGRAM|ARGUMENTS|TEXT SHOWN.
+while IFS='|' read -r program arguments shown; do
+    printf '%b' "$program" > shown.vorn
+    script -qec "$checker $arguments shown.vorn" /dev/null < /dev/null > tty.out
+    grep -qF -- "$(printf '%b' "$shown")" tty.out && ! grep -qP '[^\x00-\x7f]' tty.out && pass \
+        || fail "$arguments of $program on a terminal: $(head -c 300 tty.out | od -c | head -5)"
+done <<'ROWS'
+print 5\xc3\xa9;\n|--format=json|\\u00e9
+print\t1;|--diff|+print 1;\r
+ROWS
+rm -f shown.vorn tty.out
 
 # SARIF names files as URI references: an absolute path as a file URI, blanks and + encoded.
 for row in "$work/abs.vorn|file://$work/abs.vorn" 'tilde~name.vorn|tilde~name.vorn' \
@@ -310,6 +330,30 @@ printf 'disable=nosuch\n' > project/sub/.vorn-check
 "$checker" project/sub/p.vorn project/sub/p.vorn > out 2> err
 [ $? = 2 ] && [ "$(cat err)" = "vorn-check: $work/project/sub/.vorn-check:1: unknown code 'nosuch'" ] && [ ! -s out ] && pass \
     || fail "a bad configuration: $(cat err)"
+rm -f project/sub/.vorn-check
+# Lines of a .vorn-check, each as the check of p.vorn takes it: SETTINGS|STATUS|CODES or the
+# problem said.
+while IFS='|' read -r settings want shown; do
+    printf '%b\n' "$settings" > project/.vorn-check
+    "$checker" --format=gcc project/sub/p.vorn > out 2> err
+    status=$?
+    said=$( (sed -E 's/.*\[([a-z-]+)\]$/\1/' out; sed "s|$work/||" err) | tr '\n' ' ')
+    [ "$status" = "$want" ] && [ "$said" = "$shown" ] && pass || fail ".vorn-check $settings: status $status, $said"
+done <<'ROWS'
+\tdisable=partial-number|1|tab-in-word 
+hints=maybe|2|vorn-check: project/.vorn-check:1: hints is yes or no 
+ROWS
+# One that its reader may not read is refused, not passed over.
+if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
+    printf 'disable=partial-number\n' > project/.vorn-check
+    chmod 711 "$work" && chmod -R a+rX project && chmod 600 project/.vorn-check
+    (cd project && setpriv --reuid=nobody --regid=nogroup --clear-groups "$checker" sub/p.vorn) > out 2> err
+    status=$?
+    [ "$status" = 2 ] && [ "$(cat err)" = "vorn-check: $work/project/.vorn-check: cannot be read" ] && pass \
+        || fail "an unreadable .vorn-check: status $status, $(cat err)"
+else
+    echo "not root, or no setpriv: the unreadable .vorn-check is skipped"
+fi
 rm -rf project out err
 
 # The text report offers as fixable the fixes that --fix then makes and tells, and the closing
