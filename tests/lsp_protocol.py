@@ -122,6 +122,10 @@ answers = [
      "print 1;\nprint 2 3;\nprint 4;", "textDocument/semanticTokens/range",
      {"textDocument": {"uri": URI}, "range": {"start": {"line": 1, "character": 6}, "end": {"line": 1, "character": 9}}},
      lambda r: r["data"] == [1, 6, 1, 1, 0, 0, 2, 1, 1, 1]),
+    ("semantic tokens of a range that ends where a word begins: not that word", "print 1;",
+     "textDocument/semanticTokens/range",
+     {"textDocument": {"uri": URI}, "range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 6}}},
+     lambda r: r["data"] == [0, 0, 5, 0, 0]),
     ("true is coloured as a boolean", "print true;", "textDocument/semanticTokens/full", {"textDocument": {"uri": URI}},
      lambda r: r["data"] == [0, 0, 5, 0, 0, 0, 6, 4, 4, 0]),
     ("completion kinds", "print 1;", "textDocument/completion", at(0, 0),
@@ -203,6 +207,10 @@ invalid = [
      + b',"id":16,"method":"shutdown"}', -32600, None),
     ("an id nested deep", b'{"jsonrpc":"2.0","id":' + b"[" * 200000 + b"]" * 200000 + b',"method":"shutdown"}',
      -32600, None),
+    ("params of 70 nested objects", b'{"jsonrpc":"2.0","id":17,"method":"textDocument/hover","params":'
+     + b'{"a":' * 70 + b"1" + b"}" * 70 + b"}", -32600, 17),
+    ("params of 70 nested arrays, invalid where too deep", b'{"jsonrpc":"2.0","id":18,"method":"textDocument/hover","params":'
+     + b"[" * 70 + b"1,," + b"]" * 70 + b"}", -32600, 18),
     ("params nested deep", b'{"jsonrpc":"2.0","id":11,"method":"textDocument/hover","params":{"x":'
      + b"[" * 200000 + b"]" * 200000 + b"}}", -32600, 11),
 ]
@@ -555,6 +563,27 @@ for name, disk, shown, hidden, unsaid in (
         check(f"hidden {name}: still said after a change", [d["code"] for d in session.diagnostics()][:1] == ["hidden-bytes"])
     else:
         check(f"{name}: nothing said", found == [], found)
+    stop(session)
+# A code switched off reaches the editor neither as a diagnostic nor as an action:
+# (name, the code, on disk or None, as the editor shows it, the title of the code's fix).
+for name, code, disk, shown, fix in (
+        ("hidden CRLF line ends", "hidden-bytes", b"print 1;\r\nprint 2;\r\n", "print 1;\nprint 2;\n", None),
+        ("a tab in a word", "tab-in-word", None, "print\t1;", "Change the tab to a space")):
+    uri = URI
+    if disk is not None:
+        path = os.path.join(folder, "switched off.vorn")
+        open(path, "wb").write(disk)
+        uri = "file://" + urllib.parse.quote(path)
+    session = Session(SERVER)
+    session.request("initialize", {"processId": None, "capabilities": {}, "initializationOptions": {"disable": [code]}})
+    session.notify("initialized", {})
+    session.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "vorn", "version": 1, "text": shown}})
+    found = session.diagnostics()
+    reply = session.request("textDocument/codeAction", {"textDocument": {"uri": uri}, "range": {
+        "start": {"line": 0, "character": 0}, "end": {"line": 2, "character": 0}}, "context": {"diagnostics": found}})
+    titles = [a["title"] for a in reply["result"]]
+    check(f"{code} switched off: {name} neither said nor offered", all(d["code"] != code for d in found)
+          and "Fix every evident problem" not in titles and (fix is None or fix not in titles), (found, titles))
     stop(session)
 scratch.cleanup()
 
