@@ -1,5 +1,5 @@
 # Cross-compiles to WebAssembly with the system interface (WASI): Debian's clang with its
-# wasm32 sysroot (wasi-libc, libc++-dev-wasm32, libclang-rt-dev-wasm32) and lld.
+# wasm32 sysroot (wasi-libc, libc++-dev-wasm32, libclang-rt-dev-wasm32), lld and LLVM's archiver.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 set(CMAKE_C_COMPILER clang)
@@ -7,6 +7,15 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_C_FLAGS_INIT "--sysroot=/usr")
+
+# Archives of wasm objects are LLVM's to make: binutils' ar writes them with no index that
+# wasm-ld can read ("archive has no index").
+find_program(CMAKE_AR NAMES llvm-ar)
+find_program(CMAKE_RANLIB NAMES llvm-ranlib)
+if(NOT CMAKE_AR OR NOT CMAKE_RANLIB)
+  message(FATAL_ERROR "No llvm-ar or llvm-ranlib: install Debian's llvm "
+                      "(web/install-toolchain installs what the wasm build needs)")
+endif()
 
 # The C++ headers are named here, in place of those clang finds: with the sysroot /usr it would
 # also search /usr/include/c++/v1, where the host's libc++ is, and the wasm32 headers'
