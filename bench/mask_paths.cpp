@@ -12,25 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "counting_sink.h"
 #include "parser/splitter.h"
 #include "platform/byte_masks.h"
 
 namespace {
 
-// Hears every word and statement end, and adds up their sizes.
-struct CountingSink {
-    std::uint64_t events = 0;
-    std::uint64_t bytes = 0;
-
-    void take(const vorn::SplitBatch& batch) {
-        batch.forEach([this](const vorn::SplitEvent& event) {
-            ++events;
-            bytes += event.size;
-        });
-    }
-    void endPiece() {}
-    void endText() {}
-};
+using vorn::bench::CountingSink;
 
 // The masks of every whole block of `text`, folded into one number.
 template <vorn::MaskPath Path>

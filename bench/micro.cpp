@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "interpreter.h"
 #include "parser/parser.h"
+#include "counting_sink.h"
 #include "parser/splitter.h"
 #include "platform/byte_masks.h"
 
@@ -97,20 +98,7 @@ void maskBlocks(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(blocks * vorn::blockSize));
 }
 
-// Hears every word and statement end, and adds up their sizes.
-struct CountingSink {
-    std::size_t events = 0;
-    std::size_t bytes = 0;
-
-    void take(const vorn::SplitBatch& batch) {
-        batch.forEach([this](const vorn::SplitEvent& event) {
-            ++events;
-            bytes += event.size;
-        });
-    }
-    void endPiece() {}
-    void endText() {}
-};
+using vorn::bench::CountingSink;
 
 // The splitter by one path, as the front end runs it on a whole file.
 template <vorn::MaskPath Path>
