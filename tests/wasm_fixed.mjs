@@ -20,7 +20,7 @@ try {
         const stdin = openSync(input, 'r');
         const stdout = openSync(output, 'w');
         const wasi = new WASI({ version: 'preview1', args: ['vorn-analysis'], env: {}, stdin, stdout, returnOnExit: true });
-        const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+        const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.wasiImport });
         const status = wasi.start(instance);
         closeSync(stdin);
         closeSync(stdout);
