@@ -118,12 +118,15 @@ std::vector<bool> shieldedAt(std::string_view text, ByteRange range, const std::
 }
 
 // Where a line that holds a print or exit and its value, and no `;`, joins the next one that
-// starts with a keyword: the word that holds the value and the next line's first piece has one
-// line feed, which no backslash shields. The keyword is the word before, or the last piece of
-// that word on the same line (the line before lacked its `;` too), or the value is its operand.
+// starts with a keyword: the word that holds the value, the operand of that print or exit, and
+// the next line's first piece have one line feed, which no backslash shields. Only the operand
+// is asked about: whether a word after it completes a statement depends on the words before,
+// which may lie in the part before when a long statement is analysed in parts; the lines after
+// are mended pass after pass, each line's value the operand once the line before is mended.
 std::optional<std::size_t> missingSemicolonIn(const Analysis& analysis, std::size_t index, WordTraps& traps) {
     const std::string_view text = analysis.text;
     const AnalysedWord& word = analysis.words[index];
+    if (word.role != WordRole::operand) return std::nullopt;
     scanWord(text, word.range, traps);
     if (traps.joins.size() != 1 || shieldedAt(text, word.range, traps.joins).front()) return std::nullopt;
     const std::size_t join = traps.joins.front();
@@ -132,25 +135,12 @@ std::optional<std::size_t> missingSemicolonIn(const Analysis& analysis, std::siz
     std::string after(text.substr(lineFeed + 1, word.range.end - lineFeed - 1));
     std::erase(after, '\n');
     if (after.empty() || classifyWord(after).keyword == VALUE) return std::nullopt;
-    if (word.role == WordRole::operand) return join;
-    if (word.role != WordRole::inert || index == 0) return std::nullopt;
-    const std::string value = bytesIn(text, {word.range.begin, join});
-    const ByteRange keyword = analysis.words[index - 1].range;
-    const std::size_t keywordLine = text.rfind('\n', keyword.end - 1);
-    const bool keywordJoined = keywordLine != std::string_view::npos && keywordLine >= keyword.begin;
-    const std::size_t pieceStart = keywordJoined ? keywordLine + 1 : keyword.begin;
-    // A carriage return before a line feed stays a byte of the word: `\rprint` is no keyword.
-    const auto afterReturn = [text](std::size_t feed) { return feed > 0 && text[feed - 1] == '\r'; };
-    const bool sameLine = text.find('\n', keyword.end) >= word.range.begin && !afterReturn(lineFeed) &&
-                          !(keywordJoined && (keywordLine == keyword.begin || afterReturn(keywordLine)));
-    const keywords statement = classifyWord(bytesIn(text, {pieceStart, keyword.end})).keyword;
-    const bool complete = sameLine && (statement == PRINT || statement == EXIT) && classifyWord(value).keyword == VALUE;
-    return complete ? std::optional(join) : std::nullopt;
+    return join;
 }
 
 // A word that line feeds join: when its first piece completes a print or exit and the one
-// after is a keyword, the ; that ends the statement is what is missing; and of the next lines
-// of the same shape, whose statements then run too. A blank separates the pieces in any case.
+// after is a keyword, the ; that ends the statement is what is missing. A blank separates the
+// pieces in any case.
 // Nothing is put where a backslash would shield it: there it would join the pieces all the same.
 void describeJoinedWords(const Analysis& analysis, std::size_t index, std::string_view bytes,
                          const std::vector<std::size_t>& joins, Diagnostic& diagnostic) {
@@ -164,29 +154,10 @@ void describeJoinedWords(const Analysis& analysis, std::size_t index, std::strin
     }
     WordTraps traps;
     if (const std::optional<std::size_t> join = missingSemicolonIn(analysis, index, traps)) {
-        Fix semicolons{"Insert the missing `;`", {{{*join, *join}, ";"}}, true};
-        // From a statement the run takes, the lines after it that lack theirs too, at once: one
-        // by one, each would give its value to the next line's print.
-        if (word.role == WordRole::operand) {
-            for (std::size_t next = index + 1; next < analysis.words.size(); ++next) {
-                const std::optional<std::size_t> further = missingSemicolonIn(analysis, next, traps);
-                if (!further || analysis.words[next].role != WordRole::inert) break;
-                semicolons.edits.push_back({{*further, *further}, ";"});
-            }
-        }
         const std::string_view before = text.substr(word.range.begin, *join - word.range.begin);
-        const std::size_t lines = semicolons.edits.size();
         diagnostic.message += messageOf(": is a `;` missing after ", Quoted{before}, "?");
-        if (lines == 1) {
-            diagnostic.message += " With it, the next line is a statement of its own, which runs";
-        } else {
-            semicolons.title = "Insert the missing `;` at the end of each line";
-            const std::string next = lines == 2 ? "the next line, which lacks its own"
-                                                : "the next " + std::to_string(lines - 1) + " lines, which lack theirs";
-            diagnostic.message += messageOf(" With one there and at the end of ", next, " too, each of the ", std::to_string(lines + 1),
-                                            " lines is a statement of its own, which runs");
-        }
-        diagnostic.fixes.push_back(std::move(semicolons));
+        diagnostic.message += " With it, the next line is a statement of its own, which runs";
+        diagnostic.fixes.push_back({"Insert the missing `;`", {{{*join, *join}, ";"}}, true});
     }
     if (!blanks.edits.empty()) diagnostic.fixes.push_back(std::move(blanks));
 }

@@ -155,22 +155,16 @@ const std::vector<EvidenceRow> evidenceRows = {
     {"a tab whose mend prints what the word meant", "print\t5;", "tab-in-word", Outcome::made, std::nullopt, "print 5;", 1},
     {"a tab whose exit then ends the run", "print 1; exit\t2; print 3;", "tab-in-word", Outcome::made, std::nullopt,
      "print 1; exit 2; print 3;", 1},
-    {"lines missing their ;, mended at once", "print 5\nprint 6\nprint 7;\n", "joined-words", Outcome::made, std::nullopt,
-     "print 5;\nprint 6;\nprint 7;\n", 1},
+    {"a line missing its ; before one that lacks its own", "print 5\nprint 6\nprint 7;\n", "joined-words", Outcome::offered,
+     Objection::newFinding, "print 5\nprint 6\nprint 7;\n", 0},
     {"a last line without its ;", "print 5\nprint 6\n", "joined-words", Outcome::made, std::nullopt, "print 5;\nprint 6\n", 1},
     {"a Greek question mark before a lookalike keyword", "\xCD\xBE\xD0\xB5xit", "lookalike", Outcome::made, std::nullopt,
      ";\xD0\xB5xit", 1},
     {"quotes round a byte-order mark", "\xE2\x80\x9C\xEF\xBB\xBF\xE2\x80\x9D", "lookalike", Outcome::made, std::nullopt, "\"\"", 2},
 };
 
-// The second line of a run of lines missing their ;: evident alone, made by the first line's fix.
-const EvidenceRow chainMember = {"the next line of such a run", "print 5\nprint 6\nprint 7;\n", "joined-words", Outcome::withheld,
-                                 std::nullopt, "print 5;\nprint 6;\nprint 7;\n", 1};
-
 TEST(Fixes, TheEvidenceRuleDecidesWhichFixesAreMade) {
-    std::vector<EvidenceRow> rows = evidenceRows;
-    rows.push_back(chainMember);
-    for (const EvidenceRow& row : rows) {
+    for (const EvidenceRow& row : evidenceRows) {
         SCOPED_TRACE(row.name);
         const Analysis analysis = analyse(row.text);
         std::vector<Diagnostic> ofTheCode;
