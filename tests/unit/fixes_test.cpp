@@ -117,10 +117,9 @@ TEST(Fixes, EachMendsItsDiagnostic) {
 }
 
 // The evidence rule, a row a fix (the first of the first diagnostic of its code): made unasked
-// (preferred, and the fixed text has it), offered only (why the rule holds it back), or
-// withheld (evident alone, but another fix of the pass mends it). `fixed` is what every tool's
-// fix gives, `fixes` how many fixes that is: what the text report offers.
-enum class Outcome { made, offered, withheld };
+// (preferred, and the fixed text has it) or offered only (why the rule holds it back). `fixed`
+// is what every tool's fix gives, `fixes` how many fixes that is: what the text report offers.
+enum class Outcome { made, offered };
 
 struct EvidenceRow {
     std::string name;
@@ -171,10 +170,9 @@ TEST(Fixes, TheEvidenceRuleDecidesWhichFixesAreMade) {
         for (const Finding& finding : analysis.findings) {
             if (nameOf(finding.code) == row.code) ofTheCode.push_back(analysis.diagnosticOf(finding));
         }
-        const std::size_t which = row.outcome == Outcome::withheld ? 1 : 0;
-        ASSERT_LT(which, ofTheCode.size());
-        ASSERT_FALSE(ofTheCode[which].fixes.empty());
-        const Fix& fix = ofTheCode[which].fixes.front();
+        ASSERT_FALSE(ofTheCode.empty());
+        ASSERT_FALSE(ofTheCode.front().fixes.empty());
+        const Fix& fix = ofTheCode.front().fixes.front();
         EXPECT_EQ(fix.preferred, row.outcome != Outcome::offered);
         const std::optional<Refusal> refusal = refusalOf(analysis, fix.edits);
         EXPECT_EQ(refusal ? std::optional(refusal->why) : std::nullopt, row.why)
