@@ -37,6 +37,10 @@ struct Refusal {
     ByteRange place;
 };
 std::optional<Refusal> refusalOf(const Analysis& analysis, const std::vector<Edit>& edits, StretchesInParts inParts = {});
+// The same for the fixes of a pass made together, the edits of each spanning one of `spans` (in
+// order of their starts): the run must do what it did outside the statements each fix touches,
+// and read the literals after each stretch of them as it did.
+std::optional<Refusal> refusalOfFixes(const Analysis& analysis, const std::vector<Edit>& edits, const std::vector<ByteRange>& spans);
 // Its place alone.
 std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits, StretchesInParts inParts = {});
 

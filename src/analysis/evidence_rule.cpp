@@ -101,23 +101,27 @@ void RunTally::Trace::add(const Effect& effect, std::string_view line) {
 }
 
 void RunTally::take(const Effect& effect, std::size_t place, std::string_view line) {
+    while (snapshots_.size() < touched_.size() && touched_[snapshots_.size()].begin <= place) snapshots_.push_back(outside_);
+    const std::size_t last = snapshots_.size();  // the touched stretches that begin at or before the place
+    const bool inTouched = last > 0 && place < touched_[last - 1].end;
     if (effect.kind == Effect::error) ++errors_;
     if (effect.kind == Effect::exit) {
         ended_ = true;
-        endedInTouched_ = place < touched_.end;
+        endedIn_ = inTouched ? last - 1 : none;
     }
-    if (place < touched_.begin) before_.add(effect, line);
-    if (place >= touched_.end) after_.add(effect, line);
+    if (!inTouched) outside_.add(effect, line);
 }
 
 std::optional<Objection> objectionTo(const RunTally& without, const RunTally& with) {
     if (with.errors_ > without.errors_) return Objection::newErrorLine;
     if (without.ended_ && !with.ended_) return Objection::runGoesOn;
-    if (!(without.before_ == with.before_)) return Objection::otherEffects;
-    // An exit the fix lets run in the statements it mends ends the run there: what came after
+    // An exit a fix lets run in the statements it mends ends the run there: what came after
     // it does not run, as its message and the unreachable code after it tell.
-    if (with.endedInTouched_) return std::nullopt;
-    if (!(without.after_ == with.after_)) return Objection::otherEffects;
+    if (with.endedIn_ != RunTally::none) {
+        if (!(without.outsideBefore(with.endedIn_) == with.outside_)) return Objection::otherEffects;
+        return std::nullopt;
+    }
+    if (!(without.outside_ == with.outside_)) return Objection::otherEffects;
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis.h"
@@ -76,14 +77,18 @@ std::optional<Objection> objectionAmong(const Places& places, const Seen& now) {
 
 bool isOfTheWholeText(Code code);
 
-// What the run does over a stretch: the effects of the statements before the ones a fix
-// touches and of those after them, each side's in order as a digest, the error lines and
-// whether an exit ended the run. Fed the effects of analyses of the stretch (whole or in parts)
-// with their operands' places in the text before the edits.
+// What the run does over a stretch: the effects of the statements outside the ones the fixes
+// touch, in order as a digest, with the digest as it stood before each stretch of touched
+// statements, the error lines and whether an exit ended the run. Fed the effects of analyses of
+// the stretch (whole or in parts), in order, with their operands' places in the text before the
+// edits.
 class RunTally {
 public:
     // `touched` is the stretch of the text, before the edits, of the statements they touch.
-    explicit RunTally(ByteRange touched) : touched_(touched) {}
+    explicit RunTally(ByteRange touched) : touched_{touched} {}
+    // The same for several fixes checked together: the stretches of the statements each
+    // touches, in order and apart.
+    explicit RunTally(std::vector<ByteRange> touched) : touched_(std::move(touched)) {}
 
     void take(const Effect& effect, std::size_t place, std::string_view line);
 
@@ -105,13 +110,17 @@ private:
         void add(const Effect& effect, std::string_view line);
         bool operator==(const Trace&) const = default;
     };
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-    ByteRange touched_;
-    Trace before_;
-    Trace after_;
+    // The trace of the effects outside the touched statements before touched stretch `index`.
+    Trace outsideBefore(std::size_t index) const { return index < snapshots_.size() ? snapshots_[index] : outside_; }
+
+    std::vector<ByteRange> touched_;
+    Trace outside_;
+    std::vector<Trace> snapshots_;  // outside_ as it stood when each touched stretch began
     std::size_t errors_ = 0;
     bool ended_ = false;
-    bool endedInTouched_ = false;  // by an exit of the statements the edits touch
+    std::size_t endedIn_ = none;  // the touched stretch whose exit ended the run, if one did
 };
 
 // Whether the run with the edits does otherwise than without them, as the rule allows not.

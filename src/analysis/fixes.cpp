@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,7 @@ public:
         });
     }
     EditMap map(std::size_t shift) const { return EditMap(edits_, shift); }
+    const std::vector<Edit>& list() const { return edits_; }
     // `stretch` with the edits made, whose places are in the text, where the stretch starts at
     // `shift`.
     std::string applyAt(std::string_view stretch, std::size_t shift) const {
@@ -176,7 +178,7 @@ class FindingComparison {
 public:
     // The edits are placed in the text; the stretch starts at its `from` after a lead of `lead`
     // bytes; `touched` is the stretch of the statements they touch.
-    FindingComparison(const Edits& edits, std::size_t from, std::size_t lead, ByteRange touched)
+    FindingComparison(const Edits& edits, std::size_t from, std::size_t lead, const std::vector<ByteRange>& touched)
         : map_(edits.map(from - lead)), from_(from), lead_(lead), runWithout_(touched), runWith_(touched) {}
 
     void takeWithout(const Analysis& analysis) {
@@ -339,7 +341,7 @@ private:
 template <class Edits>
 class SideBySideComparison {
 public:
-    SideBySideComparison(const Edits& edits, std::size_t from, std::size_t lead, ByteRange touched)
+    SideBySideComparison(const Edits& edits, std::size_t from, std::size_t lead, const std::vector<ByteRange>& touched)
         : map_(edits.map(from - lead)), from_(from), lead_(lead), runWithout_(touched), runWith_(touched) {}
 
     // Nothing where the thread cannot be had: then the caller holds the places instead.
@@ -538,8 +540,94 @@ std::size_t firstWordEndingFrom(const std::vector<AnalysedWord>& words, std::siz
 
 namespace {
 
+// Just after the first semicolon at or past the edits' last end that the text before them and
+// the text after them both read outside literals and unshielded, read from `from`, where no
+// literal is open; the text's end where there is none. From there on the two read every byte
+// alike, and so does the splitter.
 template <class Edits>
-std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, StretchesInParts inParts) {
+std::size_t literalsMeetAfter(std::string_view text, std::size_t from, const Edits& edits) {
+    const std::size_t end = edits.lastEnd();
+    const auto follow = [](LiteralState& state, std::string_view bytes) {
+        for (const char byte : bytes) {
+            if (byte != '\n') state.take(byte);
+        }
+    };
+    LiteralState without;
+    LiteralState with;
+    follow(without, text.substr(from, end - from));
+    follow(with, edits.applyAt(text.substr(from, end - from), from));
+    for (std::size_t at = end; at < text.size(); ++at) {
+        const char byte = text[at];
+        if (byte == '\n') continue;
+        const bool outsideWithout = without.take(byte);
+        const bool outsideWith = with.take(byte);
+        if (byte == ';' && outsideWithout && outsideWith) return at + 1;
+    }
+    return text.size();
+}
+
+// The stretches of the statements that fixes checked together touch, each fix's edits spanning
+// one of `spans` (in order of their starts), read in `upTo` from `from` on: in order, those that
+// overlap made one. Without spans, the edits are one fix's.
+std::vector<ByteRange> touchedByFixes(const Analysis& analysis, std::string_view upTo, std::size_t from,
+                                      ByteRange edited, const std::vector<ByteRange>* spans) {
+    if (spans == nullptr || spans->size() < 2) return {touchedStatements(upTo, from, edited.end)};
+    std::vector<ByteRange> touched;
+    for (const ByteRange& span : *spans) {
+        std::size_t start = std::max(from, stretchStartFor(analysis.words, span.begin));
+        if (start <= firstSplitByte(upTo, TextForm::fileContents)) start = from;
+        const ByteRange statements = touchedStatements(upTo, start, span.end);
+        if (!touched.empty() && statements.begin < touched.back().end) {
+            touched.back().end = std::max(touched.back().end, statements.end);
+        } else {
+            touched.push_back(statements);
+        }
+    }
+    return touched;
+}
+
+// Where fixes made together leave a literal open, or a byte shielded, after statements one of
+// them touches that the text read as closed: the end of the first such stretch of `touched`.
+// Then the statements after it would be read otherwise than each fix alone lets them be.
+// `after` is the stretch from `from` (after a lead of `lead` bytes) with the edits made.
+std::optional<ByteRange> literalsLeftOpen(const std::vector<Edit>& edits, std::string_view text, std::string_view after,
+                                          std::size_t from, std::size_t lead, const std::vector<ByteRange>& touched) {
+    auto edit = edits.begin();
+    std::ptrdiff_t grown = 0;
+    LiteralState state;
+    std::size_t read = 0;  // in `after`
+    for (const ByteRange& range : touched) {
+        const std::size_t end = range.end;
+        if (end == 0 || end > text.size() || text[end - 1] != ';') continue;
+        for (; edit != edits.end() && edit->range.begin < end; ++edit) {
+            grown += static_cast<std::ptrdiff_t>(edit->replacement.size()) - static_cast<std::ptrdiff_t>(edit->range.end - edit->range.begin);
+        }
+        const auto semicolon = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(end - 1 - (from - lead)) + grown);
+        if (semicolon >= after.size()) break;
+        bool outside = false;
+        for (; read <= semicolon; ++read) {
+            if (after[read] != '\n') outside = state.take(after[read]);
+        }
+        if (after[semicolon] != ';' || !outside) return ByteRange{end - 1, end};
+    }
+    return std::nullopt;
+}
+
+template <class Edits>
+std::optional<Refusal> openLiteralsOf(const Edits& edits, std::string_view text, std::string_view, std::string_view after,
+                                      std::size_t from, std::size_t lead, const std::vector<ByteRange>& touched) {
+    if constexpr (std::is_same_v<Edits, ListedEdits>) {
+        if (touched.size() < 2) return std::nullopt;
+        if (const std::optional<ByteRange> open = literalsLeftOpen(edits.list(), text, after, from, lead, touched)) {
+            return Refusal{Objection::otherEffects, *open};
+        }
+    }
+    return std::nullopt;
+}
+
+template <class Edits>
+std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, StretchesInParts inParts,
+                                 const std::vector<ByteRange>* spans = nullptr) {
     if (edits.empty()) return std::nullopt;
     const std::string_view text = analysis.text;
     const std::vector<AnalysedWord>& words = analysis.words;
@@ -552,8 +640,9 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
     const std::size_t lead = from == 0 ? 0 : 1;
     // End after a word past the last edit where the run stands alike, looked for in steps that
     // double. An edit that can move where literals open and close (a quote or a backslash put
-    // in or taken out, or a byte after a backslash), or one at the file's start (which may make
-    // a #! line), can change the rest of the text: then the rest is analysed.
+    // in or taken out, or a byte after a backslash) reaches as far as the literals stand
+    // otherwise; one at the file's start (which may make a #! line) can change the rest of the
+    // text: then the rest is analysed.
     std::size_t next = static_cast<std::size_t>(
         std::lower_bound(words.begin(), words.end(), edits.lastEnd(),
                          [](const AnalysedWord& w, std::size_t at) { return w.range.begin < at; }) -
@@ -562,8 +651,18 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
     // for an operand; it goes on to the text's end where the edits reach past the part, or the
     // run stands otherwise there with them.
     const std::size_t covered = std::min(analysis.coveredEnd, text.size());
-    bool wholeRest = from == 0 || edits.moveLiterals(text) || edits.lastEnd() > covered;
-    if (wholeRest) next = words.size();
+    bool wholeRest = from == 0 || edits.lastEnd() > covered;
+    if (wholeRest) {
+        next = words.size();
+    } else if (edits.moveLiterals(text)) {
+        // Past the first semicolon after the edits that both texts read outside literals, every
+        // byte is read alike: the stretch reaches the word after it.
+        const std::size_t meet = literalsMeetAfter(text, from, edits);
+        next = static_cast<std::size_t>(
+            std::lower_bound(words.begin(), words.end(), meet,
+                             [](const AnalysedWord& w, std::size_t at) { return w.range.begin < at; }) -
+            words.begin());
+    }
     for (std::size_t step = 1;; step *= 2) {
         const bool toTheEnd = next >= words.size();
         const bool toPartEnd = toTheEnd && !wholeRest && covered < text.size();
@@ -571,7 +670,8 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
         const bool toTextEnd = toTheEnd && !toPartEnd;
         // Where the statements the edits touch lie, within the stretch: what the run does after
         // them must stay.
-        const ByteRange touched = touchedStatements(text.substr(0, to), from, edits.lastEnd());
+        const std::vector<ByteRange> touched =
+            touchedByFixes(analysis, text.substr(0, to), from, {edits.firstBegin(), edits.lastEnd()}, spans);
         // A long stretch to the text's end is analysed in parts, with and without the edits: side
         // by side where a thread can be had, else holding the places of the errors and warnings
         // of the one before them.
@@ -582,6 +682,7 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
             const std::string copied = inText ? std::string() : stretchOf(text, from, to);
             const std::string_view before = !inText ? std::string_view(copied) : text.substr(from - lead);
             const std::string after = edits.applyAt(before, from - lead);
+            if (const std::optional<Refusal> open = openLiteralsOf(edits, text, before, after, from, lead, touched)) return open;
 #if defined(VORN_SIDE_BY_SIDE)
             const std::optional<std::optional<Refusal>> sideBySide =
                 SideBySideComparison<Edits>(edits, from, lead, touched).compare(before, after, edits, inParts.wordsPerPart);
@@ -595,6 +696,7 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
         }
         const std::string before = stretchOf(text, from, to);
         const std::string after = edits.applyAt(before, from - lead);
+        if (const std::optional<Refusal> open = openLiteralsOf(edits, text, before, after, from, lead, touched)) return open;
         // A short stretch is analysed in the memory of the one before: a file has as many
         // fixes as traps. A long one in memory of its own, which it gives back.
         constexpr std::size_t short_ = 64 * 1024;
@@ -630,6 +732,10 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
 
 std::optional<Refusal> refusalOf(const Analysis& analysis, const std::vector<Edit>& edits, StretchesInParts inParts) {
     return refusalIn(analysis, ListedEdits(edits), inParts);
+}
+
+std::optional<Refusal> refusalOfFixes(const Analysis& analysis, const std::vector<Edit>& edits, const std::vector<ByteRange>& spans) {
+    return refusalIn(analysis, ListedEdits(edits), StretchesInParts{}, &spans);
 }
 
 std::optional<ByteRange> newFindingOf(const Analysis& analysis, const std::vector<Edit>& edits, StretchesInParts inParts) {
@@ -682,6 +788,52 @@ bool mayHaveEvidentFix(const Finding& finding, const std::function<bool(Code cod
 
 namespace {
 
+// Whether a fix stands apart from a fix taken before it whose edits reach over several
+// statements (a pair of lookalike quotes with a semicolon between them): read from that one's
+// stretch start, as the check of a fix reads its statements, a semicolon outside literals stands
+// at or after its last edit and before the next one's stretch starts. A fix in the statements
+// of such a one waits for the next pass: made together, the two would read the text otherwise
+// than either alone (a quote made ASCII opens a literal that takes in the other's statement).
+class StatementsApart {
+public:
+    explicit StatementsApart(std::string_view text) : text_(text) {}
+
+    // Whether a fix whose stretch starts at `start` touches none of the last one's statements.
+    bool from(std::size_t start) {
+        if (!taken_ || !overSeveral_) return true;
+        if (start < lastStart_) return false;
+        for (; closedAt_ == none && read_ < start; ++read_) {
+            const char byte = text_[read_];
+            if (byte != '\n' && state_.take(byte) && byte == ';' && read_ >= lastEditsEnd_) closedAt_ = read_ + 1;
+        }
+        return closedAt_ <= start;
+    }
+    void take(std::size_t start, std::size_t editsBegin, std::size_t editsEnd) {
+        taken_ = true;
+        lastStart_ = start;
+        lastEditsEnd_ = editsEnd;
+        read_ = start == 0 ? firstSplitByte(text_, TextForm::fileContents) : start;
+        state_ = {};
+        closedAt_ = none;
+        overSeveral_ = false;
+        for (; read_ < editsEnd && read_ < text_.size(); ++read_) {
+            const char byte = text_[read_];
+            if (byte != '\n' && state_.take(byte) && byte == ';' && read_ >= editsBegin) overSeveral_ = true;
+        }
+    }
+
+private:
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::string_view text_;
+    bool taken_ = false;
+    std::size_t lastStart_ = 0;
+    std::size_t lastEditsEnd_ = 0;
+    std::size_t read_ = 0;
+    LiteralState state_;
+    std::size_t closedAt_ = none;  // just after the semicolon that ends the last one's statements
+    bool overSeveral_ = false;     // its edits reach over a semicolon
+};
+
 // The evident fixes of one pass over a text: each made whole (and so checked alone), none with
 // an edit that overlaps one taken before it, or starts where one does. Kept by their edits'
 // starts, so that a fix is checked against its neighbours only: a large file has hundreds of
@@ -689,6 +841,7 @@ namespace {
 class EvidentFixes {
 public:
     EvidentFixes(const Analysis& analysis, const std::function<bool(Code code)>& wanted) {
+        StatementsApart apart(analysis.text);
         for (const Finding& finding : analysis.findings) {
             if (!mayHaveEvidentFix(finding, wanted)) continue;
             for (Fix& fix : analysis.diagnosticOf(finding).fixes) {
@@ -696,6 +849,10 @@ public:
                 if (finding.recipe == Finding::Recipe::carriageReturns) {
                     wholeText_ = WholeTextFix{std::move(fix.edits), fixCount_};
                 } else {
+                    std::size_t start = stretchStartFor(analysis.words, fix.edits.front().range.begin);
+                    if (start <= firstSplitByte(analysis.text, TextForm::fileContents)) start = 0;
+                    if (!apart.from(start)) continue;  // the next pass has it
+                    apart.take(start, fix.edits.front().range.begin, fix.edits.back().range.end);
                     for (Edit& edit : fix.edits) taken_.emplace(edit.range.begin, Taken{std::move(edit), fixCount_});
                 }
                 ++fixCount_;
@@ -723,6 +880,24 @@ public:
     }
 
     std::size_t fixCount() const { return fixCount_ - withheld_.size(); }
+
+    // What the edits of each fix still taken span, in order of their starts.
+    std::vector<ByteRange> spans() const {
+        std::map<std::size_t, ByteRange> byFix;
+        const auto add = [&byFix](std::size_t fix, ByteRange range) {
+            const auto [entry, added] = byFix.try_emplace(fix, range);
+            if (!added) entry->second = {std::min(entry->second.begin, range.begin), std::max(entry->second.end, range.end)};
+        };
+        for (const auto& [begin, taken] : taken_) add(taken.fix, taken.edit.range);
+        if (wholeText_ && !wholeText_->edits.empty()) {
+            add(wholeText_->fix, {wholeText_->edits.front().range.begin, wholeText_->edits.back().range.end});
+        }
+        std::vector<ByteRange> all;
+        all.reserve(byFix.size());
+        for (const auto& entry : byFix) all.push_back(entry.second);
+        std::sort(all.begin(), all.end(), [](ByteRange a, ByteRange b) { return a.begin < b.begin; });
+        return all;
+    }
 
     // Withholds the fix with the last edit that starts at or before `offset`, or the first fix.
     void withholdNear(std::size_t offset) {
@@ -793,9 +968,10 @@ PassFixes evidentTogether(const Analysis& analysis, EvidentFixes& fixes) {
     for (int round = 0; round < rounds && fixes.fixCount() > 0; ++round) {
         if (fixes.fixCount() == 1) return {fixes.takeEdits(), 1};  // checked alone when it was made
         std::vector<Edit> edits = fixes.edits();
-        const std::optional<ByteRange> found = newFindingOf(analysis, edits);
+        const std::vector<ByteRange> spans = fixes.spans();
+        const std::optional<Refusal> found = refusalOfFixes(analysis, edits, spans);
         if (!found) return {std::move(edits), fixes.fixCount()};
-        fixes.withholdNear(found->end);
+        fixes.withholdNear(found->place.end);
     }
     return {};
 }

@@ -15,6 +15,7 @@
 #include "analysis/analysis.h"
 #include "analysis/evidence.h"
 #include "analysis/traps.h"
+#include "run_effects.h"
 
 namespace vorn {
 namespace {
@@ -381,6 +382,7 @@ TEST(Fixes, PreferredEditsKeepEachFixThatOverlapsNoneTakenBefore) {
         SCOPED_TRACE(::testing::PrintToString(text));
         const Analysis analysis = analyse(text);
         std::vector<Edit> expected;
+        std::vector<ByteRange> spans;  // of each fix taken
         for (const Diagnostic& diagnostic : analysis.diagnostics()) {
             for (const Fix& fix : diagnostic.fixes) {
                 const auto clashes = [&expected](const Edit& edit) {
@@ -391,6 +393,7 @@ TEST(Fixes, PreferredEditsKeepEachFixThatOverlapsNoneTakenBefore) {
                 };
                 if (fix.preferred && std::none_of(fix.edits.begin(), fix.edits.end(), clashes)) {
                     expected.insert(expected.end(), fix.edits.begin(), fix.edits.end());
+                    spans.push_back({fix.edits.front().range.begin, fix.edits.back().range.end});
                 }
             }
         }
@@ -398,7 +401,8 @@ TEST(Fixes, PreferredEditsKeepEachFixThatOverlapsNoneTakenBefore) {
         const std::vector<Edit> taken = preferredEdits(analysis);
         if (taken == expected) continue;
         ++fewer;
-        EXPECT_TRUE(bringsNewFinding(analysis, expected));
+        std::sort(spans.begin(), spans.end(), [](ByteRange a, ByteRange b) { return a.begin < b.begin; });
+        EXPECT_TRUE(refusalOfFixes(analysis, expected, spans).has_value());
         EXPECT_TRUE(std::includes(expected.begin(), expected.end(), taken.begin(), taken.end(),
                                   [](const Edit& a, const Edit& b) { return a.range.begin < b.range.begin; }));
     }
@@ -447,6 +451,46 @@ TEST(Fixes, RandomProgramsAreMendedWithoutNewFindings) {
     }
     EXPECT_GT(checked, 1000);
     EXPECT_GT(changed, 1000);
+}
+
+// Over random programs dense in traps, lookalike quotes and semicolons among them: each pass of
+// evident fixes keeps what the run does outside the statements its fixes touch (an exit a fix
+// lets run there may end it early), writes no more error lines and does not let the run go on
+// past its exit.
+TEST(Fixes, EachPassKeepsWhatTheRunDoesOutsideTheFixedStatements) {
+    const std::vector<std::string> parts = {"print", "exit", " ", ";", "\n", "\r\n", "\t", "\"", "\\", "5", "5abc", "x",
+                                            "print 1;", "exit 2;", "exit 0;", "\xEF\xBB\xBF", "\xC3\xA9", "print\t",
+                                            "\xE2\x80\x9C", "\xE2\x80\x9D", "\xC2\xA0", "print \xE2\x80\x9C" "a\xE2\x80\x9D;",
+                                            "\xE2\x80\x8B", "\xEF\xBC\x9B"};
+    std::mt19937 random(31);
+    // First a text whose fixes, each evident alone, once made a lookalike quote open a literal
+    // that took in the statements after it, and let an exit run that had not.
+    std::vector<std::string> programs = {
+        "print\nprint\ttruetrue\xEF\xBB\xBF" "exit 0;\xE2\x80\x9Cprint\texit 2;\\\xC2\xA0\xEF\xBC\x9Btrue\xEF\xBB\xBFprint "
+        "\xE2\x80\x9C" "a\xE2\x80\x9D;trueexit 2;print \xE2\x80\x9C" "a\xE2\x80\x9D;\xEF\xBB\xBFx\xE2\x80\x9Cprintexit 2;"
+        "print\t\xEF\xBC\x9B" "exit 2;\xEF\xBC\x9B\xEF\xBB\xBF\xE2\x80\x9D"};
+    for (int program = 0; program < 3000; ++program) {
+        std::string& text = programs.emplace_back();
+        for (int i = 0, count = 1 + static_cast<int>(random() % 40); i < count; ++i) text += parts[random() % parts.size()];
+    }
+    int passes = 0;
+    for (const std::string& program : programs) {
+        std::string text = program;
+        for (int pass = 0; pass < 8; ++pass) {
+            SCOPED_TRACE(::testing::PrintToString(text));
+            const Analysis before = analyse(text);
+            const std::vector<Edit> edits = preferredEdits(before);
+            if (edits.empty()) break;
+            const std::string fixed = applyEdits(text, edits);
+            const Analysis after = analyse(fixed);
+            EXPECT_EQ(vorn::testing::runDifference(before, after, vorn::testing::fixesOfPass(before, edits)), "");
+            ++passes;
+            text = fixed;
+        }
+        const std::string whole = fixedText(program);
+        EXPECT_EQ(fixedText(whole), whole);
+    }
+    EXPECT_GT(passes, 1500);
 }
 
 // A long text is fixed piece by piece, each cut after a statement. Where its pieces stand apart
