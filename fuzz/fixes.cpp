@@ -1,6 +1,7 @@
 // Fuzzes the fixes: for any text, every evident fix made alone, the fixed text as a whole and
 // the text fixed in small pieces bring no error or warning of a code beyond what the text had;
-// fixing the fixed text changes nothing; the shown form of any text holds no control byte; each
+// each pass of fixes keeps what the run does but in the statements the fixes mend; fixing the
+// fixed text changes nothing; the shown form of any text holds no control byte; each
 // consequence told with a cause is linked to one of its causes; and the analysis in parts,
 // however small, tells what the whole one tells.
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/traps.h"
+#include "../tests/unit/run_effects.h"
 
 namespace {
 
@@ -108,6 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<vorn::Diagnostic> inParts;
         vorn::analyseInParts(text, [&inParts](const vorn::Analysis& part) { addShown(part, inParts); }, wordsPerPart);
         require(inParts.size() == whole.size() && std::equal(inParts.begin(), inParts.end(), whole.begin(), same));
+    }
+    // Each pass of fixes keeps what the run does outside the statements its fixes touch, and in
+    // those of a fix apart from the others does what that fix alone does.
+    std::string passed = text;
+    for (int pass = 0; pass < 4; ++pass) {
+        const vorn::Analysis before = vorn::analyse(passed);
+        const std::vector<vorn::Edit> edits = vorn::preferredEdits(before);
+        if (edits.empty()) break;
+        std::string next = vorn::applyEdits(passed, edits);
+        const vorn::Analysis after = vorn::analyse(next);
+        require(vorn::testing::runDifference(before, after, vorn::testing::fixesOfPass(before, edits)).empty());
+        passed = std::move(next);
     }
     const std::string fixed = vorn::fixedText(text);
     require(noneGrown(had, countsOf(vorn::analyse(fixed))));

@@ -373,7 +373,7 @@ offered_and_made() {
         fail "$name: offered ${offered:-0}, made ${made:-0} (expected $2), closing line '$closing'"
     fi
 }
-for row in 'print\t5;\nprint\t6;|2' 'print -3\nprint\t0x1f\nprint -3;\n|0' 'print 5\nprint 6\nprint 7;\n|0' 'print\t exit;|0' \
+for row in 'print\t5;\nprint\t6;|2' 'print -3\nprint\t0x1f\nprint -3;\n|0' 'print 5\nprint 6\nprint 7;\n|1' 'print\t exit;|0' \
            '\xef\xbb\xbfprint 5;\r\nprint 6\r\nprint 7;\r\n|3'; do
     printf '%b' "${row%|*}" > counted.vorn
     offered_and_made "$(printf '%q' "${row%|*}")" "${row##*|}"

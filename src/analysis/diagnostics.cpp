@@ -138,8 +138,34 @@ std::optional<std::size_t> missingSemicolonIn(const Analysis& analysis, std::siz
     return join;
 }
 
+// The longest a line's statement is read to find whether its `;` is missing too: a run of lines
+// pasted without them is mended line by line, each read from the `;` put before it on.
+constexpr std::size_t lineReadAtMost = 4096;
+
+// The places of the `;`s missing from a run of lines, the first at `join`: once one is put
+// in, the next line is a statement of its own, and its `;` is missing too where its print or
+// exit and value join the line after it, which starts with a keyword.
+std::vector<std::size_t> missingSemicolonsFrom(std::string_view text, std::size_t join) {
+    std::vector<std::size_t> joins{join};
+    for (;;) {
+        const std::size_t from = joins.back();
+        const std::size_t to = stretchEndFrom(text, from, 1);
+        if (to - from > lineReadAtMost) break;
+        std::string next = " ";  // read as what follows the `;` put in
+        next.append(text.substr(from, to - from));
+        const Analysis line = analyse(next);
+        if (line.words.size() < 2 || line.words[0].role != WordRole::statement) break;
+        WordTraps traps;
+        const std::optional<std::size_t> nextJoin = missingSemicolonIn(line, 1, traps);
+        if (!nextJoin) break;
+        joins.push_back(from + *nextJoin - 1);
+    }
+    return joins;
+}
+
 // A word that line feeds join: when its first piece completes a print or exit and the one
-// after is a keyword, the ; that ends the statement is what is missing. A blank separates the
+// after is a keyword, the ; that ends the statement is what is missing (and so it is of the
+// lines after it that do the same). A blank separates the
 // pieces in any case.
 // Nothing is put where a backslash would shield it: there it would join the pieces all the same.
 void describeJoinedWords(const Analysis& analysis, std::size_t index, std::string_view bytes,
@@ -157,7 +183,10 @@ void describeJoinedWords(const Analysis& analysis, std::size_t index, std::strin
         const std::string_view before = text.substr(word.range.begin, *join - word.range.begin);
         diagnostic.message += messageOf(": is a `;` missing after ", Quoted{before}, "?");
         diagnostic.message += " With it, the next line is a statement of its own, which runs";
-        diagnostic.fixes.push_back({"Insert the missing `;`", {{{*join, *join}, ";"}}, true});
+        Fix semicolons{"Insert the missing `;`", {}, true};
+        for (const std::size_t at : missingSemicolonsFrom(text, *join)) semicolons.edits.push_back({{at, at}, ";"});
+        if (semicolons.edits.size() > 1) semicolons.title = "Insert the missing `;` on each line";
+        diagnostic.fixes.push_back(std::move(semicolons));
     }
     if (!blanks.edits.empty()) diagnostic.fixes.push_back(std::move(blanks));
 }

@@ -658,7 +658,8 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
         // Past the first semicolon after the edits that both texts read outside literals, every
         // byte is read alike: the stretch reaches the word after it.
         const std::size_t meet = literalsMeetAfter(text, from, edits);
-        next = static_cast<std::size_t>(
+        wholeRest = meet > covered;  // past a part of an analysis, the rest is read
+        next = wholeRest ? words.size() : static_cast<std::size_t>(
             std::lower_bound(words.begin(), words.end(), meet,
                              [](const AnalysedWord& w, std::size_t at) { return w.range.begin < at; }) -
             words.begin());
