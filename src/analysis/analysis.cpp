@@ -11,6 +11,7 @@
 
 #include "analysis/evidence.h"
 #include "analysis/traps.h"
+#include "analysis/utf8.h"
 #include "operand_rule.h"
 #include "parser/literal_state.h"
 #include "parser/classifier.h"
@@ -181,6 +182,9 @@ private:
             passWordAfterExit(range);
             return;
         }
+        if (parts_ && quoteSinceBound_ && std::memchr(text_.data() + lastWordEnd_, '\n', range.begin - lastWordEnd_) != nullptr) {
+            quoteSinceBound_ = false;  // a line feed bounds the quotes' pairing
+        }
         if (!statementOpen_) {
             analysis_.statements.push_back({range, words.size(), 0});
             statementOpen_ = true;
@@ -206,22 +210,51 @@ private:
     }
 
     // Whether a long statement may be cut after the word at `index`: nothing waits, the word holds
-    // no literal open to the end, and no lookalike quote may pair with one after the cut.
-    bool mayCutAfterWord(std::size_t index) {
-        return !machine_.waiting() && !(openLiteral_ && openLiteral_->word == index) && !quoteMayPairPast(lastWordEnd_);
+    // no literal open to the end, and no lookalike quote stands since the last quote or line feed
+    // (a statement's words are read on together: the check of a fix in them reads past the cut).
+    bool mayCutAfterWord(std::size_t index) const {
+        return !machine_.waiting() && !(openLiteral_ && openLiteral_->word == index) && !quoteSinceBound_;
     }
 
-    // Whether a lookalike quote before `end` may pair with one after it: one stands after the
-    // last quote, and no line feed after it before `end` (each byte looked at once).
+    // Whether a lookalike quote before `end` may pair with one after it, as the findings pair
+    // them or a quote's fix reaches its partner (forward or back on its line, as far as a quote):
+    // one stands since the last quote or line feed, no line feed follows the last word before
+    // `end`, and another stands after `end` before the next quote or line feed.
     bool quoteMayPairPast(std::size_t end) {
-        if (lastLookalikeQuote_ <= quoteBound_) return false;
-        const std::size_t from = std::max(lastLookalikeQuote_, lineFeedSoughtTo_);
-        if (from < end && std::memchr(text_.data() + from, '\n', end - from) != nullptr) {
-            quoteBound_ = lastLookalikeQuote_;
-            return false;
+        if (!quoteSinceBound_ || std::memchr(text_.data() + lastWordEnd_, '\n', end - lastWordEnd_) != nullptr) return false;
+        if (end > nextStop_.at || end < nextStop_.from) nextStop_ = stopFrom(end);
+        return nextStop_.isQuote;
+    }
+
+    // The first lookalike quote, quote or line feed at or after `from`.
+    struct Stop {
+        std::size_t from = 1;
+        std::size_t at = 0;
+        bool isQuote = false;
+    };
+    Stop stopFrom(std::size_t from) const {
+        for (std::size_t at = from; at < text_.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(text_[at]);
+            if (byte == '\n' || byte == '"') return {from, at, false};
+            if (byte < 0xC0) continue;
+            const DecodedChar decoded = decodeUtf8(text_, at);
+            const Lookalike* lookalike = decoded.valid ? lookalikeOf(decoded.code) : nullptr;
+            if (lookalike != nullptr && lookalike->kind == LookalikeKind::quote) return {from, at, true};
         }
-        lineFeedSoughtTo_ = std::max(lineFeedSoughtTo_, end);
-        return true;
+        return {from, text_.size(), false};
+    }
+
+    // Follows the lookalike quotes of the word at `range` and the quotes and line feeds that
+    // bound their pairing.
+    void followQuotes(ByteRange range) {
+        auto quote = traps_.lookalikeQuotes.begin();
+        for (std::size_t at = range.begin; at < range.end; ++at) {
+            if (text_[at] == '\n' || text_[at] == '"') quoteSinceBound_ = false;
+            if (quote != traps_.lookalikeQuotes.end() && *quote == at) {
+                quoteSinceBound_ = true;
+                ++quote;
+            }
+        }
     }
 
     // Past the exit that ends the run a part keeps only where the words after it lie.
@@ -365,11 +398,8 @@ private:
         const ByteRange range = analysis_.words[index].range;
         trapsOfWord(range, index, wordFindings_);
         if (traps_.openLiteral) openLiteral_ = OpenLiteral{index, *traps_.openLiteral};
-        // Where a lookalike quote and a quote stand last, for the cuts of long statements: any
-        // lookalike quote, shielded or in a literal too (those are no trap of their own).
-        if (traps_.lastLookalikeQuote) lastLookalikeQuote_ = *traps_.lastLookalikeQuote + 1;
-        const std::string_view bytes = text_.substr(range.begin, range.end - range.begin);
-        if (const std::size_t quote = bytes.rfind('"'); quote != std::string_view::npos) quoteBound_ = range.begin + quote + 1;
+        // Where parts are cut, the quotes that may still pair are followed.
+        if (parts_ && (quoteSinceBound_ || !traps_.lookalikeQuotes.empty())) followQuotes(range);
     }
     // The findings of the traps in the word at `range`, whose index is `index`, added to `found`.
     void trapsOfWord(ByteRange range, std::size_t index, std::vector<Finding>& found) {
@@ -523,8 +553,10 @@ private:
     bool tellInertRunAt(std::size_t end) {
         std::size_t after = 0;  // the part's findings after the run's, and whether one is a cause of it
         bool causeAfter = false;
+        // A lookalike quote's finding is not counted: paired with one before the run, it starts
+        // there, and counting too few only reads further.
         const auto count = [&](const Finding& finding) {
-            if (finding.range.begin <= inert_.begin || finding.range.begin >= end) return;
+            if (finding.range.begin <= inert_.begin || finding.range.begin >= end || isQuoteFinding(finding)) return;
             ++after;
             causeAfter = causeAfter || isConsequenceOf(Code::noEffect, finding.code);
         };
@@ -652,11 +684,10 @@ private:
     std::size_t textTaken_ = 0;   // the text's findings that parts before this one hold
     std::size_t nextCutAt_ = 0;   // after a cut put off: the end a part must reach first
     bool ending_ = false;         // the text's end is being taken: no cut now
-    // Just after the last lookalike quote, and after the last quote, or the lookalike quote once a
-    // line feed follows it (0: none); and how far a line feed after it was sought.
-    std::size_t lastLookalikeQuote_ = 0;
-    std::size_t quoteBound_ = 0;
-    std::size_t lineFeedSoughtTo_ = 0;
+    // In parts, whether a lookalike quote stands since the last quote or line feed, and where
+    // the next lookalike quote, quote or line feed after a cut looked at stands.
+    bool quoteSinceBound_ = false;
+    Stop nextStop_;
     bool ended_ = false;          // an exit ended the run: the words after it are only stored
     std::size_t nextTab_ = 0;     // the first tab from the word looked at on
     std::size_t nextQuote_ = 0;   // the first quote from there on

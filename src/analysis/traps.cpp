@@ -116,7 +116,7 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
     traps.tabs.clear();
     traps.shieldedTabs.clear();
     traps.characters.clear();
-    traps.lastLookalikeQuote.reset();
+    traps.lookalikeQuotes.clear();
     bool lookalikeLetters = false;
     bool marks = false;
     LiteralState state;
@@ -144,7 +144,7 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
                 // A backslash shields a lookalike as it would the ASCII character, but what
                 // shows as nothing stays unseen after one too.
                 const bool outside = !wasInString && (!shielded || lookalike->kind == LookalikeKind::invisible);
-                if (lookalike->kind == LookalikeKind::quote) traps.lastLookalikeQuote = at;
+                if (lookalike->kind == LookalikeKind::quote) traps.lookalikeQuotes.push_back(at);
                 if (lookalike->kind == LookalikeKind::letter || lookalike->kind == LookalikeKind::digit) {
                     lookalikeLetters = true;
                 } else if (lookalike->kind == LookalikeKind::variation) {

@@ -50,9 +50,9 @@ struct WordTraps {
         const Lookalike* lookalike;
     };
     std::vector<Character> characters;
-    // The last lookalike quote anywhere in the word, in a literal or shielded too: a quote's fix
-    // pairs it with the next one or the one before, wherever they stand.
-    std::optional<std::size_t> lastLookalikeQuote;
+    // Every lookalike quote in the word, in a literal or shielded too: a quote's fix pairs it
+    // with the next one or the one before, wherever they stand.
+    std::vector<std::size_t> lookalikeQuotes;
     // The keyword or number the word would be but for lookalike letters and digits, as `prіnt`
     // (Cyrillic і) or `−1` (U+2212 MINUS SIGN).
     std::optional<std::string> codeLookalike;

@@ -252,6 +252,41 @@ TEST(Analysis, ACauseAsFarAheadAsLookedForTellsItsConsequence) {
     EXPECT_TRUE(inParts);
 }
 
+// Lines each with a pair of lookalike quotes are cut into parts at their ends, as other lines
+// are: a pair is closed on its line, and no quote after a cut can pair with one before it. A
+// lone quote whose partner may stand after a cut on its line keeps the part open.
+TEST(Analysis, PartsAreCutAfterLinesOfPairedQuotes) {
+    struct Row {
+        std::string name, line;
+        bool cut;
+    };
+    const std::vector<Row> rows = {
+        {"a pair on each line", "print \xE2\x80\x9C" "a\xE2\x80\x9D;\n", true},
+        {"a pair and a statement after it", "print \xE2\x80\x9C" "a\xE2\x80\x9D; print 1;\n", true},
+        {"a quote that pairs on with the next statement's", "print \xE2\x80\x9C" "a; print b\xE2\x80\x9D;", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string text;
+        for (int i = 0; i < 200; ++i) text += row.line;
+        std::size_t parts = 0;
+        std::vector<std::string> inParts;
+        analyseInParts(text, [&](const Analysis& part) {
+            parts += part.words.empty() ? 0 : 1;
+            for (std::size_t i = 0; i < part.findings.size(); ++i) {
+                if (part.showsAlone(i)) inParts.push_back(part.diagnosticOf(part.findings[i]).message);
+            }
+        }, 16);
+        const Analysis whole = analyse(text);
+        std::vector<std::string> wholly;
+        for (std::size_t i = 0; i < whole.findings.size(); ++i) {
+            if (whole.showsAlone(i)) wholly.push_back(whole.diagnosticOf(whole.findings[i]).message);
+        }
+        EXPECT_EQ(inParts, wholly);
+        EXPECT_EQ(parts > 1, row.cut) << parts << " parts with words";
+    }
+}
+
 TEST(Analysis, WordsCarryTheirPlacesAndRoles) {
     const Analysis analysis = analyse("#!x\nprint 5\nabc; exit 0x1f; y");
     ASSERT_EQ(analysis.words.size(), 5u);
