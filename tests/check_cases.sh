@@ -72,6 +72,24 @@ if [ "$status" = 1 ] && [ -s "$work/out" ] && [ "$(cat "$work/out")" = "$(grep -
 else
     fail "-q --fix: status $status; $(head -c 300 "$work/out")"
 fi
+# -o writes the report to a file, as it would reach standard output, and nothing to standard
+# output; a file to check is never made the report (it would be emptied before it is read), and
+# a file that cannot be written fails the check.
+"$checker" --format=gcc traps.vorn > "$work/wanted"
+"$checker" -o "$work/report" --format=gcc traps.vorn > "$work/out" 2> "$work/err"
+status=$?
+[ "$status" = 1 ] && [ ! -s "$work/out" ] && [ ! -s "$work/err" ] && cmp -s "$work/report" "$work/wanted" && pass \
+    || fail "-o FILE: status $status; $(head -c 300 "$work/report")"
+cp traps.vorn "$work/checked.vorn"
+"$checker" --output-file="$work/checked.vorn" "$work/checked.vorn" > "$work/out" 2> "$work/err"
+status=$?
+[ "$status" = 2 ] && cmp -s traps.vorn "$work/checked.vorn" && grep -q 'is a file to check' "$work/err" && pass \
+    || fail "-o onto the file checked: status $status; $(head -c 300 "$work/err")"
+"$checker" -o "$work/no-such-folder/report" traps.vorn > "$work/out" 2> "$work/err"
+status=$?
+[ "$status" = 2 ] && grep -q "cannot write .*no-such-folder/report: No such file or directory" "$work/err" && pass \
+    || fail "-o into a missing folder: status $status; $(head -c 300 "$work/err")"
+
 # - is standard input, even where a folder of that name is in the working folder.
 mkdir -p "$work/dash/-"
 (cd "$work/dash" && printf 'print 5abc;\n' | "$checker" --format=gcc -) > "$work/out"

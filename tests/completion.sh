@@ -48,13 +48,16 @@ vorn --d|--debug
 vorn -|- -- --debug --help --version -e -i 
 vorn-check --f|--fix --format= 
 vorn-check --no|--no-config --no-hints 
-vorn-check --e|--exit-zero --explain= 
-vorn-check -|- -- --color= --diff --disable= --exit-zero --explain= --fix --format= --help --hints --list-codes --max-warnings= --no-config --no-hints --quiet --severity= --version -h -q 
+vorn-check --e|--exit-zero --explain= --extend-select= 
+vorn-check -|- -- --color= --diff --disable= --exit-zero --explain= --extend-select= --fix --format= --help --hints --ignore= --list-codes --max-warnings= --no-config --no-hints --output-file= --quiet --select= --severity= --statistics --stdin-filename= --version -h -o -q 
+vorn-check --s|--select= --severity= --statistics --stdin-filename= 
+vorn-check --select=missing-value,par|missing-value,partial-number 
+vorn-check --ignore=tab|tab-in-word 
 vorn-check --severity=|error hint warning 
 vorn-check --severity w|warning 
 vorn-check --max-warnings | 
 vorn-check --max-warnings=| 
-vorn-check --format=|gcc json sarif text 
+vorn-check --format=|gcc github json sarif text 
 vorn-check --color=|always auto never 
 vorn-check --explain=|$codes
 vorn-check --format=s|sarif 
@@ -126,11 +129,11 @@ while IFS='|' read -r shell tabs line after listed; do
     grep -qxF -- "$after" <<< "$shown" && grep -qF -- "$listed" <<< "$shown" && pass \
         || fail "$shell: '$line' and $tabs Tab: wanted '$after' and '$listed', got: $(grep -v '^$' <<< "$shown" | head -3)"
 done <<'CASES'
-bash|2|vorn-check --format=|$ vorn-check --format=|gcc json sarif text
+bash|2|vorn-check --format=|$ vorn-check --format=|gcc github json sarif text
 bash|2|vorn-check --color=|$ vorn-check --color=|always auto never
 bash|2|vorn-check --disable=|$ vorn-check --disable=|byte-order-mark
 bash|2|vorn-check --explain=|$ vorn-check --explain=|byte-order-mark
-zsh|1|vorn-check --format=|% vorn-check --format=|gcc json sarif text
+zsh|1|vorn-check --format=|% vorn-check --format=|gcc github json sarif text
 zsh|1|vorn-check --color=|% vorn-check --color=|always auto never
 zsh|1|vorn-check --severity=|% vorn-check --severity=|error hint warning
 zsh|1|vorn-check --disable=|% vorn-check --disable=|byte-order-mark -- warning

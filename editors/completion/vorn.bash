@@ -59,18 +59,27 @@ _vorn_check() {
     word=$(_vorn_word)
     # An option's value, after = or as the next word.
     case $word in
-        --format=* | --color=* | --severity=* | --max-warnings=* | --disable=* | --explain=*) option=${word%%=*} value=${word#*=} ;;
+        --format=* | --color=* | --severity=* | --max-warnings=* | --disable=* | --ignore=* | --select=* | \
+            --extend-select=* | --explain=* | --stdin-filename=* | --output-file=*) option=${word%%=*} value=${word#*=} ;;
         -*) ;;
-        *) case $prev in --format | --color | --severity | --max-warnings | --disable | --explain) option=$prev value=$word ;; esac ;;
+        *) case $prev in
+               --format | --color | --severity | --max-warnings | --disable | --ignore | --select | --extend-select | \
+                   --explain | --stdin-filename | --output-file | -o) option=$prev value=$word ;;
+           esac ;;
     esac
     local prefix=${word%"$value"}
     case $option in
-        --format) mapfile -t candidates < <(compgen -P "$prefix" -W 'text gcc json sarif' -- "$value") ;;
+        --format) mapfile -t candidates < <(compgen -P "$prefix" -W 'text gcc json sarif github' -- "$value") ;;
         --color) mapfile -t candidates < <(compgen -P "$prefix" -W 'auto always never' -- "$value") ;;
         --severity) mapfile -t candidates < <(compgen -P "$prefix" -W 'error warning hint' -- "$value") ;;
         --max-warnings) ;;  # a number: nothing to offer
         --explain) mapfile -t candidates < <(compgen -P "$prefix" -W "$(_vorn_codes)" -- "$value") ;;
-        --disable)
+        --stdin-filename | --output-file | -o)
+            # Any file: readline's own completion of names.
+            compopt -o default 2> /dev/null
+            COMPREPLY=()
+            return ;;
+        --disable | --ignore | --select | --extend-select)
             # A list: complete its last code, after the ones before the last comma.
             local before=${value%"${value##*,}"}
             mapfile -t candidates < <(compgen -P "$prefix$before" -W "$(_vorn_codes)" -- "${value##*,}")
@@ -78,8 +87,9 @@ _vorn_check() {
         *)
             if [[ $word == -* ]]; then
                 mapfile -t candidates < <(compgen -W '--hints --no-hints --severity= --format= --color= --disable=
-                    --no-config -q --quiet --exit-zero --max-warnings= --fix --diff --list-codes --explain= -h
-                    --help --version - --' -- "$word")
+                    --ignore= --select= --extend-select= --no-config -q --quiet --exit-zero --max-warnings= --fix
+                    --diff --statistics -o --output-file= --stdin-filename= --list-codes --explain= -h --help
+                    --version - --' -- "$word")
                 [[ ${#candidates[@]} == 1 && ${candidates[0]} == *= ]] && compopt -o nospace 2> /dev/null
             else
                 _vorn_files "$word"

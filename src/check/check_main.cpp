@@ -1,5 +1,7 @@
 // vorn-check: reports what the analysis finds in program files, as compilers do, as JSON or as
 // SARIF, and applies its fixes. Only reads its arguments and files, and prints.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,8 +38,9 @@ namespace {
 
 
 constexpr std::string_view usage =
-    "usage: vorn-check [--hints] [--format=text|gcc|json|sarif] [--color=auto|always|never]\n"
-    "                  [--disable=CODE[,CODE...]] [--no-config] [--fix | --diff] FILE...\n";
+    "usage: vorn-check [--hints] [--format=text|gcc|json|sarif|github] [--color=auto|always|never]\n"
+    "                  [--select=CODES] [--ignore=CODES] [--no-config] [--fix | --diff]\n"
+    "                  [--statistics] [-o FILE] FILE...\n";
 
 constexpr std::string_view help =
     "Reports where vorn programs will err, or quietly do other than they seem to, without\n"
@@ -49,10 +52,22 @@ constexpr std::string_view help =
     "                   warning (errors and warnings), or hint (all, notes too); the rest\n"
     "                   count in no status, and --fix and --diff leave their codes\n"
     "  --format=FORMAT  text (the source line and a caret under each finding; the default),\n"
-    "                   gcc (one line a finding), json, or sarif (SARIF 2.1.0)\n"
+    "                   gcc (one line a finding), json, sarif (SARIF 2.1.0), or github\n"
+    "                   (GitHub Actions' annotations)\n"
+    "  --statistics     print how many findings of each code, most first, not the findings\n"
+    "  -o FILE, --output-file=FILE\n"
+    "                   write the report to FILE, not to standard output\n"
+    "  --stdin-filename=NAME\n"
+    "                   the name of what - reads: in the report, and for the .vorn-check file\n"
+    "                   of NAME's folder\n"
     "  --color=WHEN     colour text on a terminal (auto, the default; NO_COLOR turns it off),\n"
     "                   always, or never\n"
-    "  --disable=CODES  report none of these codes (a comma between them)\n"
+    "  --select=CODES   report only these codes (a comma between them), notes among them\n"
+    "                   without --hints\n"
+    "  --extend-select=CODES\n"
+    "                   report these codes too, besides those of --select\n"
+    "  --ignore=CODES, --disable=CODES\n"
+    "                   report none of these codes, whatever selects them\n"
     "  --no-config      read no .vorn-check file (disable= and hints= lines, in the program's\n"
     "                   folder or the nearest one above it)\n"
     "  --fix            apply the evident fixes to each file in place, then report what is left\n"
@@ -71,7 +86,7 @@ constexpr std::string_view help =
     "read or written, a folder held no .vorn file, the usage was wrong, the report could not\n"
     "be written, or memory ran out.\n";
 
-enum class Format { text, gcc, json, sarif };
+enum class Format { text, gcc, json, sarif, github };
 
 enum class Colour { automatic, always, never };
 
@@ -118,7 +133,8 @@ std::string codeNames() {
 template <class Choice>
 using Named = std::pair<std::string_view, Choice>;
 
-constexpr std::array<Named<Format>, 4> formats = {{{"text", Format::text}, {"gcc", Format::gcc}, {"json", Format::json}, {"sarif", Format::sarif}}};
+constexpr std::array<Named<Format>, 5> formats = {
+    {{"text", Format::text}, {"gcc", Format::gcc}, {"json", Format::json}, {"sarif", Format::sarif}, {"github", Format::github}}};
 constexpr std::array<Named<Colour>, 3> colours = {{{"auto", Colour::automatic}, {"always", Colour::always}, {"never", Colour::never}}};
 constexpr std::array<Named<vorn::Severity>, 3> severities = {
     {{"error", vorn::Severity::error}, {"warning", vorn::Severity::warning}, {"hint", vorn::Severity::hint}}};
@@ -141,6 +157,11 @@ struct Options {
     Format format = Format::text;
     Colour colour = Colour::automatic;
     std::vector<vorn::Code> disabled;
+    std::optional<std::vector<vorn::Code>> selected;  // unset: every code
+    std::vector<vorn::Code> extended;                 // selected besides
+    std::optional<std::string> stdinName;            // what - stands for
+    std::optional<std::string> outputFile;
+    bool statistics = false;
     bool fix = false;
     bool diff = false;
     std::vector<std::string> files;
@@ -181,6 +202,20 @@ std::optional<std::size_t> countOf(std::string_view text) {
     std::size_t count = 0;
     const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), count);
     return read.ec == std::errc::result_out_of_range ? std::numeric_limits<std::size_t>::max() : count;
+}
+
+// Adds the codes of a comma-separated list to `codes`; the problem with a name that is none.
+std::optional<Refused> addCodes(std::string_view list, std::vector<vorn::Code>& codes) {
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        const std::string_view name = list.substr(at, comma - at);
+        const std::optional<vorn::Code> code = checkedCode(name);
+        if (!code) return Refused{"unknown code '" + std::string(name) + "'; the codes are " + codeNames()};
+        codes.push_back(*code);
+        at = comma + 1;
+    }
+    return std::nullopt;
 }
 
 std::variant<Options, Refused> parseOptions(int argc, char** argv) {
@@ -242,23 +277,39 @@ std::variant<Options, Refused> parseOptions(int argc, char** argv) {
             const std::optional<Colour> colour = choiceOf(*value, colours);
             if (!colour) return Refused{"unknown colour choice '" + *value + "'"};
             options.colour = *colour;
-        } else if (isOption(arg, "--disable")) {
-            const std::optional<std::string> value = valueOf(arg, "--disable", i, argc, argv);
-            if (!value) return Refused{"--disable needs a value"};
-            std::size_t at = 0;
-            while (at <= value->size()) {
-                const std::size_t comma = std::min(value->find(',', at), value->size());
-                const std::string name = value->substr(at, comma - at);
-                const std::optional<vorn::Code> code = checkedCode(name);
-                if (!code) return Refused{"unknown code '" + name + "'; the codes are " + codeNames()};
-                options.disabled.push_back(*code);
-                at = comma + 1;
-            }
+        } else if (isOption(arg, "--disable") || isOption(arg, "--ignore")) {
+            const std::string_view name = isOption(arg, "--disable") ? "--disable" : "--ignore";
+            const std::optional<std::string> value = valueOf(arg, name, i, argc, argv);
+            if (!value) return Refused{std::string(name) + " needs a value"};
+            if (std::optional<Refused> refused = addCodes(*value, options.disabled)) return *refused;
+        } else if (isOption(arg, "--select")) {
+            const std::optional<std::string> value = valueOf(arg, "--select", i, argc, argv);
+            if (!value) return Refused{"--select needs a value"};
+            options.selected.emplace();  // the last --select is the one that holds, as linters take it
+            if (std::optional<Refused> refused = addCodes(*value, *options.selected)) return *refused;
+        } else if (isOption(arg, "--extend-select")) {
+            const std::optional<std::string> value = valueOf(arg, "--extend-select", i, argc, argv);
+            if (!value) return Refused{"--extend-select needs a value"};
+            if (std::optional<Refused> refused = addCodes(*value, options.extended)) return *refused;
+        } else if (isOption(arg, "--stdin-filename")) {
+            const std::optional<std::string> value = valueOf(arg, "--stdin-filename", i, argc, argv);
+            if (!value || value->empty()) return Refused{"--stdin-filename needs a name"};
+            options.stdinName = *value;
+        } else if (arg == "-o" || isOption(arg, "--output-file")) {
+            const std::optional<std::string> value = arg == "-o" ? valueOf(arg, "-o", i, argc, argv) : valueOf(arg, "--output-file", i, argc, argv);
+            if (!value || value->empty()) return Refused{std::string(arg == "-o" ? "-o" : "--output-file") + " needs a file"};
+            options.outputFile = *value;
+        } else if (arg == "--statistics") {
+            options.statistics = true;
         } else {
             return Refused{"unknown option '" + std::string(arg) + "'"};
         }
     }
     if (options.fix && options.diff) return Refused{"--fix and --diff do not go together"};
+    if (options.statistics && (options.fix || options.diff)) return Refused{"--statistics goes with neither --fix nor --diff"};
+    if (options.statistics && options.format != Format::text && options.format != Format::gcc) {
+        return Refused{"--statistics counts in the text and gcc formats only"};
+    }
     if (options.files.empty()) return Refused{"no file to check"};
     return options;
 }
@@ -313,6 +364,8 @@ public:
         }
         if (document_) {
             out_.put(document_->closing());
+        } else if (options_.statistics) {
+            out_.put(statisticsTable());
         } else if (options_.format == Format::text && !options_.diff && !options_.quiet) {
             out_.put(summary_.closingLine(!options_.fix));
         }
@@ -388,8 +441,10 @@ private:
         hints_ = options_.hints.value_or(false);
         if (options_.noConfig) return true;
         std::error_code error;
-        const std::filesystem::path folder =
-            path == "-" ? std::filesystem::current_path(error) : std::filesystem::absolute(path, error).parent_path();
+        // What standard input is named for lies in that name's folder.
+        const std::filesystem::path folder = path != "-"             ? std::filesystem::absolute(path, error).parent_path()
+                                             : options_.stdinName ? std::filesystem::absolute(*options_.stdinName, error).parent_path()
+                                                                  : std::filesystem::current_path(error);
         if (error) return true;
         const std::optional<vorn::check::SettingsFinder::Found> found = finder_.settingsFor(folder);
         if (!found) return true;
@@ -410,7 +465,7 @@ private:
     }
 
     void check(const std::string& path) {
-        const std::string shown = path == "-" ? "<stdin>" : path;
+        const std::string shown = path == "-" ? options_.stdinName.value_or("<stdin>") : path;
         const std::string named = vorn::shownText(shown);  // as a terminal may show it
         if (!takeSettings(path)) return;
         tellLeftBackups(path, named);
@@ -502,11 +557,13 @@ private:
         std::optional<vorn::check::CompilerFormat> compiler;
         std::optional<vorn::check::JsonFormat> json;
         std::optional<vorn::check::SarifFormat> sarif;
+        std::optional<vorn::check::GithubFormat> github;
         switch (options_.format) {
             case Format::text:
             case Format::gcc: compiler.emplace(file, options_.format == Format::text, vorn::check::Palette{colourOn(options_.colour)}); break;
             case Format::json: json.emplace(file); break;
             case Format::sarif: sarif.emplace(file); break;
+            case Format::github: github.emplace(file); break;
         }
         bool any = false;
         bool mayBeFixed = false;
@@ -520,10 +577,15 @@ private:
                 if (counts(finding)) noteFound(finding, alone);
                 mayBeFixed = mayBeFixed || vorn::mayHaveEvidentFix(finding, wanted);
                 if (!alone) continue;
+                any = true;
+                if (options_.statistics) {
+                    ++perCode_[static_cast<std::size_t>(finding.code)];
+                    continue;
+                }
                 const vorn::Diagnostic diagnostic = diagnosticOf(analysis, finding);
                 summary_.add(diagnostic);
-                any = true;
                 if (compiler) out_.put(compiler->entry(diagnostic));
+                if (github) out_.put(github->entry(diagnostic));
                 if (json || sarif) {
                     written.clear();
                     vorn::JsonWriter writer = document_->element(written);
@@ -543,6 +605,28 @@ private:
         }, reportPart);
         if (any) summary_.endFile();
         return mayBeFixed;
+    }
+
+    // What --statistics prints: a line a code found, the count right-aligned, the code and its
+    // severity, the most found first and codes found as often in the order of their names.
+    std::string statisticsTable() const {
+        std::vector<std::pair<std::size_t, vorn::Code>> found;
+        for (std::size_t code = 0; code < perCode_.size(); ++code) {
+            if (perCode_[code] != 0) found.emplace_back(perCode_[code], static_cast<vorn::Code>(code));
+        }
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : vorn::nameOf(a.second) < vorn::nameOf(b.second);
+        });
+        const std::size_t width = found.empty() ? 0 : std::to_string(found.front().first).size();
+        std::string table;
+        for (const auto& [count, code] : found) {
+            const std::string number = std::to_string(count);
+            std::string name(vorn::nameOf(code));
+            name.resize(std::max<std::size_t>(name.size() + 2, 22), ' ');
+            table.append(width - number.size(), ' ').append(number).append("  ").append(name);
+            table.append(vorn::check::severityWord(vorn::infoOf(code).severity)).append("\n");
+        }
+        return table;
     }
 
     // A finding's diagnostic, with what the format shows: SARIF the fixes, the others the
@@ -591,10 +675,19 @@ private:
         return ::isatty(STDOUT_FILENO) != 0 ? vorn::check::DiffLines::visible : vorn::check::DiffLines::exact;
     }
 
-    bool enabled(vorn::Code code) const { return std::find(disabled_.begin(), disabled_.end(), code) == disabled_.end(); }
+    // A code is checked unless disabled, and where codes are selected, when it is one of them.
+    bool enabled(vorn::Code code) const {
+        if (std::find(disabled_.begin(), disabled_.end(), code) != disabled_.end()) return false;
+        return !options_.selected || named(code);
+    }
+    // Whether --select or --extend-select names it: a note so named is shown without --hints.
+    bool named(vorn::Code code) const {
+        const auto in = [code](const std::vector<vorn::Code>& codes) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
+        return (options_.selected && in(*options_.selected)) || in(options_.extended);
+    }
 
     bool shown(vorn::Code code, vorn::Severity severity) const {
-        return enabled(code) && graveEnough(severity) && (severity != vorn::Severity::hint || hints_);
+        return enabled(code) && graveEnough(severity) && (severity != vorn::Severity::hint || hints_ || named(code));
     }
     bool shown(const vorn::Finding& finding) const { return shown(finding.code, finding.severity); }
     // Whether a report shows findings[index] on its own: it is shown, and it is not a
@@ -633,6 +726,7 @@ private:
     std::set<std::filesystem::path> badSettings_;  // configuration files already refused
     vorn::check::LeftBackupFinder leftBackups_;
     std::vector<vorn::Code> disabled_;  // for the file being checked
+    std::array<std::size_t, static_cast<std::size_t>(vorn::Code::tooMany) + 1> perCode_{};  // for --statistics
     bool hints_ = false;
     bool failed_ = false;  // status 2: something could not be read, written or used
     bool anyFound_ = false;  // an error or warning that counts
@@ -641,6 +735,29 @@ private:
 };
 
 }  // namespace
+
+// Sends standard output to the file -o names, made afresh: never one of the files to check,
+// which would be emptied before it is read. False, with the problem said, when it cannot be.
+bool outputTo(const std::string& path, const std::vector<std::string>& files) {
+    struct stat output{};
+    if (::stat(path.c_str(), &output) == 0) {
+        for (const std::string& file : files) {
+            struct stat checked{};
+            if (file != "-" && ::stat(file.c_str(), &checked) == 0 && checked.st_dev == output.st_dev && checked.st_ino == output.st_ino) {
+                std::cerr << "vorn-check: " << vorn::shownText(path) << " is a file to check, not one to write the report to\n";
+                return false;
+            }
+        }
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) {
+        std::cerr << "vorn-check: cannot write " << vorn::shownText(path) << ": " << std::strerror(errno) << "\n";
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
 
 int main(int argc, char** argv) {
     std::variant<Options, Refused> parsed = parseOptions(argc, argv);
@@ -661,6 +778,8 @@ int main(int argc, char** argv) {
         std::cerr << "vorn-check: " << vorn::shownText(refused->problem) << "\n" << usage;
         return 2;
     }
+    const Options& options = std::get<Options>(parsed);
+    if (options.outputFile && !outputTo(*options.outputFile, options.files)) return 2;
     try {
         return Checker(std::move(std::get<Options>(parsed))).run();
     } catch (const std::bad_alloc&) {

@@ -216,6 +216,65 @@ void JsonFormat::placed(ByteRange range, Severity severity, Code code, std::stri
     out.key("severity").value(severityWord(severity)).endObject();
 }
 
+namespace {
+
+// A workflow command's message, in which a line end or a % would be read as the command's own.
+std::string commandData(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char byte : text) {
+        switch (byte) {
+            case '%': escaped += "%25"; break;
+            case '\r': escaped += "%0D"; break;
+            case '\n': escaped += "%0A"; break;
+            default: escaped += byte;
+        }
+    }
+    return escaped;
+}
+
+// A property's value, in which a , or a : would end it too.
+std::string commandProperty(std::string_view text) {
+    std::string escaped;
+    for (const char byte : commandData(text)) {
+        if (byte == ',') {
+            escaped += "%2C";
+        } else if (byte == ':') {
+            escaped += "%3A";
+        } else {
+            escaped += byte;
+        }
+    }
+    return escaped;
+}
+
+std::string_view commandOf(Severity severity) {
+    switch (severity) {
+        case Severity::error: return "error";
+        case Severity::warning: return "warning";
+        case Severity::hint: return "notice";
+    }
+    return "notice";
+}
+
+}  // namespace
+
+GithubFormat::GithubFormat(const ReportedFile& file) : file_(commandProperty(shownText(file.shown))), lines_(file.text) {}
+
+std::string GithubFormat::entry(const Diagnostic& diagnostic) {
+    const LinePosition start = lines_.position(diagnostic.range.begin);
+    const LinePosition end = lines_.position(diagnostic.range.end);
+    std::string message = diagnostic.message;
+    for (const RelatedFinding& related : diagnostic.related) message += "\n" + std::string(severityWord(related.severity)) + ": " + related.message;
+    std::string line = "::";
+    line.append(commandOf(diagnostic.severity)).append(" file=").append(file_);
+    line.append(",line=").append(std::to_string(start.line + 1)).append(",col=").append(std::to_string(start.column + 1));
+    line.append(",endLine=").append(std::to_string(end.line + 1)).append(",endColumn=").append(std::to_string(end.column + 1));
+    line.append(",title=").append(commandProperty("vorn-check (" + std::string(nameOf(diagnostic.code)) + ")"));
+    line.append("::").append(commandData(message)).append("\n");
+    return line;
+}
+
 SarifFormat::SarifFormat(const ReportedFile& file)
     : lines_(file.text, LineEnds::any),
       starts_(lines_, ColumnUnit::utf16),

@@ -62,6 +62,20 @@ private:
     LineFeedCursor lines_;
 };
 
+// GitHub Actions' workflow commands, a line a finding, which a workflow's log shows as
+// annotations on the lines: "::warning file=NAME,line=L,col=C,endLine=L,endColumn=C,title=
+// vorn-check (CODE)::MESSAGE", lines and columns as in JSON, notes as "notice", the consequences
+// told with a finding on lines of its message of their own.
+class GithubFormat {
+public:
+    explicit GithubFormat(const ReportedFile& file);
+    std::string entry(const Diagnostic& diagnostic);  // asked for in order, as above
+
+private:
+    std::string file_;  // as a property of the command
+    LineFeedCursor lines_;
+};
+
 // SARIF 2.1.0 results, one a finding, with their regions (lines at CR, LF or CRLF; columns in
 // UTF-16 code units, SARIF's default), their fixes and, as related locations, the consequences
 // told with them; the findings of a file in order.
