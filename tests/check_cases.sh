@@ -61,6 +61,13 @@ else
     fail "a file named a<0x1F>b.vorn in JSON: $(od -c "$work/out" | head -4)"
 fi
 
+# GitHub's annotations escape what their commands would read as their own: a % and line ends
+# in a message, and a , or : in the file's name too (made here: no such name is kept in the tree).
+printf 'print 5%%x;\n' > "$work/comma,colon:name.vorn"
+(cd "$work" && "$checker" --format=github 'comma,colon:name.vorn') > "$work/out"
+[ "$(cat "$work/out")" = '::warning file=comma%2Ccolon%3Aname.vorn,line=1,col=7,endLine=1,endColumn=10,title=vorn-check (partial-number)::prints 5: only `5` of `5%25x` is read as a number' ] \
+    && pass || fail "github escapes: $(head -c 300 "$work/out")"
+
 # --quiet with --fix: the findings left, without the line of each fixed file or the closing one.
 cp traps.vorn "$work/quiet-fix.vorn"
 (cd "$work" && "$checker" --fix quiet-fix.vorn) > "$work/loud"
