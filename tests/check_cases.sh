@@ -68,6 +68,16 @@ printf 'print 5%%x;\n' > "$work/comma,colon:name.vorn"
 [ "$(cat "$work/out")" = '::warning file=comma%2Ccolon%3Aname.vorn,line=1,col=7,endLine=1,endColumn=10,title=vorn-check (partial-number)::prints 5: only `5` of `5%25x` is read as a number' ] \
     && pass || fail "github escapes: $(head -c 300 "$work/out")"
 
+# What CI services read: Checkstyle's XML parses, a file name's markup characters and bytes
+# that are no UTF-8 among it; GitLab's report is JSON whose fingerprints tell every finding apart.
+printf 'print 5abc;\nprint "\xff";\n' > "$work/<a&b>.vorn"
+(cd "$work" && "$checker" --format=checkstyle '<a&b>.vorn') > "$work/out"
+python3 -c 'import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); sys.exit(d.getElementsByTagName("file")[0].getAttribute("name") != "<a&b>.vorn")' "$work/out" 2> /dev/null \
+    && pass || fail "checkstyle of <a&b>.vorn: $(head -c 300 "$work/out")"
+"$checker" --format=gitlab --hints traps.vorn hints.vorn > "$work/out"
+python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); sys.exit(len(d) < 10 or len({x["fingerprint"] for x in d}) != len(d))' "$work/out" \
+    && pass || fail "gitlab fingerprints: $(head -c 300 "$work/out")"
+
 # --quiet with --fix: the findings left, without the line of each fixed file or the closing one.
 cp traps.vorn "$work/quiet-fix.vorn"
 (cd "$work" && "$checker" --fix quiet-fix.vorn) > "$work/loud"

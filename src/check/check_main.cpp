@@ -38,7 +38,7 @@ namespace {
 
 
 constexpr std::string_view usage =
-    "usage: vorn-check [--hints] [--format=text|gcc|json|sarif|github] [--color=auto|always|never]\n"
+    "usage: vorn-check [--hints] [--format=FORMAT] [--color=auto|always|never]\n"
     "                  [--select=CODES] [--ignore=CODES] [--no-config] [--fix | --diff]\n"
     "                  [--statistics] [-o FILE] FILE...\n";
 
@@ -52,8 +52,9 @@ constexpr std::string_view help =
     "                   warning (errors and warnings), or hint (all, notes too); the rest\n"
     "                   count in no status, and --fix and --diff leave their codes\n"
     "  --format=FORMAT  text (the source line and a caret under each finding; the default),\n"
-    "                   gcc (one line a finding), json, sarif (SARIF 2.1.0), or github\n"
-    "                   (GitHub Actions' annotations)\n"
+    "                   gcc (one line a finding), json, sarif (SARIF 2.1.0), github (GitHub\n"
+    "                   Actions' annotations), gitlab (GitLab's code quality report), or\n"
+    "                   checkstyle (Checkstyle's XML)\n"
     "  --statistics     print how many findings of each code, most first, not the findings\n"
     "  -o FILE, --output-file=FILE\n"
     "                   write the report to FILE, not to standard output\n"
@@ -86,7 +87,7 @@ constexpr std::string_view help =
     "read or written, a folder held no .vorn file, the usage was wrong, the report could not\n"
     "be written, or memory ran out.\n";
 
-enum class Format { text, gcc, json, sarif, github };
+enum class Format { text, gcc, json, sarif, github, gitlab, checkstyle };
 
 enum class Colour { automatic, always, never };
 
@@ -133,8 +134,13 @@ std::string codeNames() {
 template <class Choice>
 using Named = std::pair<std::string_view, Choice>;
 
-constexpr std::array<Named<Format>, 5> formats = {
-    {{"text", Format::text}, {"gcc", Format::gcc}, {"json", Format::json}, {"sarif", Format::sarif}, {"github", Format::github}}};
+constexpr std::array<Named<Format>, 7> formats = {{{"text", Format::text},
+                                                   {"gcc", Format::gcc},
+                                                   {"json", Format::json},
+                                                   {"sarif", Format::sarif},
+                                                   {"github", Format::github},
+                                                   {"gitlab", Format::gitlab},
+                                                   {"checkstyle", Format::checkstyle}}};
 constexpr std::array<Named<Colour>, 3> colours = {{{"auto", Colour::automatic}, {"always", Colour::always}, {"never", Colour::never}}};
 constexpr std::array<Named<vorn::Severity>, 3> severities = {
     {{"error", vorn::Severity::error}, {"warning", vorn::Severity::warning}, {"hint", vorn::Severity::hint}}};
@@ -348,12 +354,14 @@ public:
         // Bytes that are no UTF-8 become U+FFFD: JSON text must be Unicode. On a terminal, all
         // but ASCII is escaped, so that no C1 control in a name can drive it.
         const bool ascii = ::isatty(STDOUT_FILENO) != 0;
-        if (!options_.diff && options_.format == Format::json) {
+        if (!options_.diff && (options_.format == Format::json || options_.format == Format::gitlab)) {
             document_.emplace(nlohmann::json::array(), "[]", ascii);
         } else if (!options_.diff && options_.format == Format::sarif) {
             document_.emplace(vorn::check::sarifLogWithoutResults(), "\"results\": []", ascii);
         }
         if (document_) out_.put(document_->opening());
+        const bool checkstyle = !options_.diff && !options_.statistics && options_.format == Format::checkstyle;
+        if (checkstyle) out_.put(vorn::check::CheckstyleFormat::documentOpening());
         for (const std::string& path : options_.files) {
             std::error_code error;  // a path that cannot be followed is said when it is read
             if (path != "-" && std::filesystem::is_directory(path, error)) {
@@ -364,6 +372,8 @@ public:
         }
         if (document_) {
             out_.put(document_->closing());
+        } else if (checkstyle) {
+            out_.put(vorn::check::CheckstyleFormat::documentClosing());
         } else if (options_.statistics) {
             out_.put(statisticsTable());
         } else if (options_.format == Format::text && !options_.diff && !options_.quiet) {
@@ -558,12 +568,16 @@ private:
         std::optional<vorn::check::JsonFormat> json;
         std::optional<vorn::check::SarifFormat> sarif;
         std::optional<vorn::check::GithubFormat> github;
+        std::optional<vorn::check::GitlabFormat> gitlab;
+        std::optional<vorn::check::CheckstyleFormat> checkstyle;
         switch (options_.format) {
             case Format::text:
             case Format::gcc: compiler.emplace(file, options_.format == Format::text, vorn::check::Palette{colourOn(options_.colour)}); break;
             case Format::json: json.emplace(file); break;
             case Format::sarif: sarif.emplace(file); break;
             case Format::github: github.emplace(file); break;
+            case Format::gitlab: gitlab.emplace(file); break;
+            case Format::checkstyle: checkstyle.emplace(file); break;
         }
         bool any = false;
         bool mayBeFixed = false;
@@ -586,7 +600,8 @@ private:
                 summary_.add(diagnostic);
                 if (compiler) out_.put(compiler->entry(diagnostic));
                 if (github) out_.put(github->entry(diagnostic));
-                if (json || sarif) {
+                if (checkstyle) out_.put(checkstyle->entry(diagnostic));
+                if (json || sarif || gitlab) {
                     written.clear();
                     vorn::JsonWriter writer = document_->element(written);
                     writer.drainPast(1 << 16, [this](std::string& drained) {
@@ -594,6 +609,7 @@ private:
                         drained.clear();
                     });
                     if (json) json->entry(diagnostic, writer);
+                    if (gitlab) gitlab->entry(diagnostic, writer);
                     if (sarif) {
                         sarif->result(diagnostic, writer, [&](std::size_t index, const std::function<void(const vorn::Edit&)>& each) {
                             analysis.eachEditOf(finding, index, each);
@@ -603,6 +619,7 @@ private:
                 }
             }
         }, reportPart);
+        if (checkstyle) out_.put(checkstyle->end());
         if (any) summary_.endFile();
         return mayBeFixed;
     }

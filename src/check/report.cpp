@@ -5,6 +5,8 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "analysis/utf8.h"
@@ -274,6 +276,94 @@ std::string GithubFormat::entry(const Diagnostic& diagnostic) {
     line.append("::").append(commandData(message)).append("\n");
     return line;
 }
+
+GitlabFormat::GitlabFormat(const ReportedFile& file) : shown_(file.shown), lines_(file.text) {}
+
+void GitlabFormat::entry(const Diagnostic& diagnostic, JsonWriter& out) {
+    const LinePosition start = lines_.position(diagnostic.range.begin);
+    // FNV-1a of what tells one finding from another: stable from run to run, as GitLab needs to
+    // follow a finding through a merge request.
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    const auto mix = [&hash](std::string_view part) {
+        for (const char byte : part) {
+            hash ^= static_cast<unsigned char>(byte);
+            hash *= 0x100000001b3u;
+        }
+        hash ^= 0xff;
+        hash *= 0x100000001b3u;
+    };
+    mix(shown_);
+    mix(nameOf(diagnostic.code));
+    mix(std::to_string(start.line) + ":" + std::to_string(start.column));
+    mix(diagnostic.message);
+    char fingerprint[17];
+    std::snprintf(fingerprint, sizeof fingerprint, "%016llx", static_cast<unsigned long long>(hash));
+    const std::string_view severity = diagnostic.severity == Severity::error     ? "major"
+                                      : diagnostic.severity == Severity::warning ? "minor"
+                                                                                 : "info";
+    out.beginObject().key("check_name").value(nameOf(diagnostic.code)).key("description").value(diagnostic.message);
+    out.key("fingerprint").value(std::string_view(fingerprint)).key("location").beginObject();
+    out.key("lines").beginObject().key("begin").value(start.line + 1).endObject();
+    out.key("path").value(shown_).endObject().key("severity").value(severity).endObject();
+}
+
+namespace {
+
+// Text as an XML attribute's value holds it: its markup characters as entities, and bytes that
+// are no UTF-8 as U+FFFD (the rest is made visible already).
+std::string xmlAttribute(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80) {
+            const DecodedChar decoded = decodeUtf8(text, at);
+            if (decoded.valid) {
+                escaped.append(text.substr(at, decoded.length));
+                at += decoded.length;
+            } else {
+                escaped.append("\xEF\xBF\xBD");
+                ++at;
+            }
+            continue;
+        }
+        switch (byte) {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            case '\'': escaped += "&apos;"; break;
+            default: escaped += static_cast<char>(byte);
+        }
+        ++at;
+    }
+    return escaped;
+}
+
+}  // namespace
+
+CheckstyleFormat::CheckstyleFormat(const ReportedFile& file) : name_(xmlAttribute(shownText(file.shown))), lines_(file.text) {}
+
+std::string_view CheckstyleFormat::documentOpening() { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<checkstyle version=\"4.3\">\n"; }
+std::string_view CheckstyleFormat::documentClosing() { return "</checkstyle>\n"; }
+
+std::string CheckstyleFormat::entry(const Diagnostic& diagnostic) {
+    const LinePosition start = lines_.position(diagnostic.range.begin);
+    std::string element;
+    if (!opened_) element = "<file name=\"" + name_ + "\">\n";
+    opened_ = true;
+    const std::string_view severity = diagnostic.severity == Severity::error     ? "error"
+                                      : diagnostic.severity == Severity::warning ? "warning"
+                                                                                 : "info";
+    std::string message = diagnostic.message;
+    for (const RelatedFinding& related : diagnostic.related) message += "; " + std::string(severityWord(related.severity)) + ": " + related.message;
+    element.append("<error line=\"").append(std::to_string(start.line + 1)).append("\" column=\"").append(std::to_string(start.column + 1));
+    element.append("\" severity=\"").append(severity).append("\" message=\"").append(xmlAttribute(message));
+    element.append("\" source=\"vorn-check.").append(nameOf(diagnostic.code)).append("\"/>\n");
+    return element;
+}
+
+std::string CheckstyleFormat::end() const { return opened_ ? "</file>\n" : ""; }
 
 SarifFormat::SarifFormat(const ReportedFile& file)
     : lines_(file.text, LineEnds::any),

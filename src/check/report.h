@@ -76,6 +76,37 @@ private:
     LineFeedCursor lines_;
 };
 
+// GitLab's code quality report, an object a finding: check_name (the code), description (the
+// message), a fingerprint made of the file, the code, the place and the message, severity
+// (major for an error, minor for a warning, info for a note) and location (path, lines.begin).
+class GitlabFormat {
+public:
+    explicit GitlabFormat(const ReportedFile& file);
+    void entry(const Diagnostic& diagnostic, JsonWriter& out);  // asked for in order, as above
+
+private:
+    std::string shown_;
+    LineFeedCursor lines_;
+};
+
+// Checkstyle's XML, as ShellCheck writes it: a file element for each file with findings, an
+// error element a finding (line, column, severity error, warning or info, message, and source
+// vorn-check.CODE). Bytes that are no UTF-8 become U+FFFD.
+class CheckstyleFormat {
+public:
+    explicit CheckstyleFormat(const ReportedFile& file);
+    std::string entry(const Diagnostic& diagnostic);  // the file's opening before the first
+    std::string end() const;                          // the file's closing, if it was opened
+
+    static std::string_view documentOpening();
+    static std::string_view documentClosing();
+
+private:
+    std::string name_;
+    LineFeedCursor lines_;
+    bool opened_ = false;
+};
+
 // SARIF 2.1.0 results, one a finding, with their regions (lines at CR, LF or CRLF; columns in
 // UTF-16 code units, SARIF's default), their fixes and, as related locations, the consequences
 // told with them; the findings of a file in order.
