@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -468,7 +469,9 @@ private:
             failed_ = true;
             return false;
         }
-        disabled_.insert(disabled_.end(), found->settings.disabled.begin(), found->settings.disabled.end());
+        // A code the command line selects stands over the file's disable= of it.
+        std::copy_if(found->settings.disabled.begin(), found->settings.disabled.end(), std::back_inserter(disabled_),
+                     [this](vorn::Code code) { return !named(code); });
         // The command line's word on notes stands over the file's.
         hints_ = options_.hints.value_or(found->settings.hints.value_or(false));
         return true;
