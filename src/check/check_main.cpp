@@ -469,9 +469,14 @@ private:
             failed_ = true;
             return false;
         }
-        // A code the command line selects stands over the file's disable= of it.
-        std::copy_if(found->settings.disabled.begin(), found->settings.disabled.end(), std::back_inserter(disabled_),
-                     [this](vorn::Code code) { return !named(code); });
+        // A code the command line selects stands over the file's disable= of it. Patterns are
+        // of the program's path from the file's folder: standard input's, of the name it is given.
+        const std::filesystem::path program = path != "-" ? std::filesystem::absolute(path, error)
+                                              : options_.stdinName ? std::filesystem::absolute(*options_.stdinName, error)
+                                                                   : std::filesystem::path();
+        const std::vector<vorn::Code> disabled =
+            found->settings.disabledAt(program.empty() ? program : program.lexically_normal().lexically_relative(found->file.parent_path().lexically_normal()));
+        std::copy_if(disabled.begin(), disabled.end(), std::back_inserter(disabled_), [this](vorn::Code code) { return !named(code); });
         // The command line's word on notes stands over the file's.
         hints_ = options_.hints.value_or(found->settings.hints.value_or(false));
         return true;

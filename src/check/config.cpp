@@ -1,6 +1,8 @@
 // Reading and finding the checker's configuration files.
 #include "check/config.h"
 
+#include <fnmatch.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -30,13 +32,19 @@ std::variant<Settings, std::string> parseSettings(std::string_view text, std::op
         if (equals == std::string_view::npos) return at + "a line is KEY=VALUE";
         const std::string_view key = trimmed(line.substr(0, equals));
         const std::string_view value = trimmed(line.substr(equals + 1));
-        if (key == "disable") {
+        if (key == "disable" || (key.starts_with("disable[") && key.ends_with(']'))) {
+            std::vector<Code>* codes = &settings.disabled;
+            if (key != "disable") {
+                const std::string_view pattern = trimmed(key.substr(8, key.size() - 9));
+                if (pattern.empty()) return at + "disable[] needs a pattern of programs";
+                codes = &settings.disabledFor.emplace_back(Settings::ForPrograms{std::string(pattern), {}}).disabled;
+            }
             for (std::size_t from = 0; from <= value.size();) {
                 const std::size_t comma = std::min(value.find(',', from), value.size());
                 const std::string_view name = trimmed(value.substr(from, comma - from));
                 const std::optional<Code> code = known(name);
                 if (!code) return at + "unknown code '" + std::string(name) + "'";
-                settings.disabled.push_back(*code);
+                codes->push_back(*code);
                 from = comma + 1;
             }
         } else if (key == "hints") {
@@ -47,6 +55,20 @@ std::variant<Settings, std::string> parseSettings(std::string_view text, std::op
         }
     }
     return settings;
+}
+
+std::vector<Code> Settings::disabledAt(const std::filesystem::path& path) const {
+    std::vector<Code> codes = disabled;
+    const std::string relative = path.generic_string();
+    const std::string name = path.filename().string();
+    for (const ForPrograms& some : disabledFor) {
+        // A pattern with a / is of the whole path, where * stops at a /; one without, of the name.
+        const bool ofPath = some.pattern.find('/') != std::string::npos;
+        if (::fnmatch(some.pattern.c_str(), (ofPath ? relative : name).c_str(), ofPath ? FNM_PATHNAME : 0) == 0) {
+            codes.insert(codes.end(), some.disabled.begin(), some.disabled.end());
+        }
+    }
+    return codes;
 }
 
 std::optional<SettingsFinder::Found> SettingsFinder::settingsFor(const std::filesystem::path& folder) {

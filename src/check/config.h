@@ -1,5 +1,7 @@
 // The checker's configuration file, .vorn-check: in a program's folder or the nearest one
-// above it, lines `disable=CODE[,CODE...]` and `hints=yes|no`, and # comments.
+// above it, lines `disable=CODE[,CODE...]`, `disable[PATTERN]=CODE[,CODE...]` for the programs
+// whose path from the file's folder (or, for a pattern without a /, whose name) the shell
+// pattern matches, and `hints=yes|no`, and # comments.
 #pragma once
 
 #include <filesystem>
@@ -15,7 +17,16 @@ namespace vorn::check {
 
 struct Settings {
     std::vector<Code> disabled;
+    // Codes disabled for some programs only: those `pattern` matches.
+    struct ForPrograms {
+        std::string pattern;
+        std::vector<Code> disabled;
+    };
+    std::vector<ForPrograms> disabledFor;
     std::optional<bool> hints;  // unset: as the command line says
+
+    // The codes disabled for the program at `path`, from the folder of the file they are read from.
+    std::vector<Code> disabledAt(const std::filesystem::path& path) const;
 };
 
 // Reads a configuration file's text; gives the settings, or "LINE: problem". `known` says
