@@ -78,6 +78,39 @@ python3 -c 'import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); sys.exit
 python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); sys.exit(len(d) < 10 or len({x["fingerprint"] for x in d}) != len(d))' "$work/out" \
     && pass || fail "gitlab fingerprints: $(head -c 300 "$work/out")"
 
+# --watch: a report at the start and after each change of the file checked, written in place
+# or saved by a rename as editors save, and none for a change of another file beside it;
+# Ctrl-C ends it with status 0. Each step waits for its report (up to 10 s), never for a time.
+mkdir -p "$work/watched"
+printf 'print 5abc;\n' > "$work/watched/w.vorn"
+"$checker" --watch "$work/watched/w.vorn" > "$work/watch.out" 2> "$work/watch.err" &
+watcher=$!
+rounds() { grep -c ' in 1 file' "$work/watch.out"; }
+await_round() {  # N TEXT: the Nth report is there and holds TEXT
+    for _ in $(seq 100); do
+        [ "$(rounds)" -ge "$1" ] && grep -q "$2" "$work/watch.out" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+watched=yes
+await_round 1 5abc || watched="no first report"
+printf 'x\n' > "$work/watched/notes.txt"
+sleep 0.5
+printf 'print 6abc;\n' > "$work/watched/w.vorn"
+[ "$watched" = yes ] && { await_round 2 6abc || watched="no report after a write"; }
+printf 'print 7abc;\n' > "$work/watched/.w.vorn.swp" && mv "$work/watched/.w.vorn.swp" "$work/watched/w.vorn"
+[ "$watched" = yes ] && { await_round 3 7abc || watched="no report after a save by a rename"; }
+sleep 0.3
+[ "$watched" = yes ] && [ "$(rounds)" != 3 ] && watched="$(rounds) reports for 3 changes of w.vorn and one of notes.txt"
+kill -INT "$watcher"
+wait "$watcher"
+status=$?
+# Into a file, the screen is never cleared: no escape reaches the report.
+grep -q $'\e' "$work/watch.out" && watched="an escape in a report to a file"
+[ "$watched" = yes ] && [ "$status" = 0 ] && [ ! -s "$work/watch.err" ] && pass \
+    || fail "--watch: $watched; status $status; $(head -c 300 "$work/watch.out") $(head -c 200 "$work/watch.err")"
+
 # --quiet with --fix: the findings left, without the line of each fixed file or the closing one.
 cp traps.vorn "$work/quiet-fix.vorn"
 (cd "$work" && "$checker" --fix quiet-fix.vorn) > "$work/loud"

@@ -49,7 +49,7 @@ vorn -|- -- --debug --help --version -e -i
 vorn-check --f|--fix --format= 
 vorn-check --no|--no-config --no-hints 
 vorn-check --e|--exit-zero --explain= --extend-select= 
-vorn-check -|- -- --color= --diff --disable= --exit-zero --explain= --extend-select= --fix --format= --help --hints --ignore= --list-codes --max-warnings= --no-config --no-hints --output-file= --quiet --select= --severity= --statistics --stdin-filename= --version -h -o -q 
+vorn-check -|- -- --color= --diff --disable= --exit-zero --explain= --extend-select= --fix --format= --help --hints --ignore= --list-codes --max-warnings= --no-config --no-hints --output-file= --quiet --select= --severity= --statistics --stdin-filename= --version --watch -h -o -q 
 vorn-check --s|--select= --severity= --statistics --stdin-filename= 
 vorn-check --select=missing-value,par|missing-value,partial-number 
 vorn-check --ignore=tab|tab-in-word 

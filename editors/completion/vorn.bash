@@ -88,7 +88,7 @@ _vorn_check() {
             if [[ $word == -* ]]; then
                 mapfile -t candidates < <(compgen -W '--hints --no-hints --severity= --format= --color= --disable=
                     --ignore= --select= --extend-select= --no-config -q --quiet --exit-zero --max-warnings= --fix
-                    --diff --statistics -o --output-file= --stdin-filename= --list-codes --explain= -h --help
+                    --diff --statistics --watch -o --output-file= --stdin-filename= --list-codes --explain= -h --help
                     --version - --' -- "$word")
                 [[ ${#candidates[@]} == 1 && ${candidates[0]} == *= ]] && compopt -o nospace 2> /dev/null
             else

@@ -32,6 +32,7 @@
 #include "check/report.h"
 #include "check/rewrite.h"
 #include "check/unified_diff.h"
+#include "check/watch.h"
 #include "platform/source_file.h"
 #include "version.h"
 
@@ -41,7 +42,7 @@ namespace {
 constexpr std::string_view usage =
     "usage: vorn-check [--hints] [--format=FORMAT] [--color=auto|always|never]\n"
     "                  [--select=CODES] [--ignore=CODES] [--no-config] [--fix | --diff]\n"
-    "                  [--statistics] [-o FILE] FILE...\n";
+    "                  [--statistics] [--watch] [-o FILE] FILE...\n";
 
 constexpr std::string_view help =
     "Reports where vorn programs will err, or quietly do other than they seem to, without\n"
@@ -57,6 +58,7 @@ constexpr std::string_view help =
     "                   Actions' annotations), gitlab (GitLab's code quality report), or\n"
     "                   checkstyle (Checkstyle's XML)\n"
     "  --statistics     print how many findings of each code, most first, not the findings\n"
+    "  --watch          check again each time a file checked changes, until Ctrl-C (status 0)\n"
     "  -o FILE, --output-file=FILE\n"
     "                   write the report to FILE, not to standard output\n"
     "  --stdin-filename=NAME\n"
@@ -169,6 +171,7 @@ struct Options {
     std::optional<std::string> stdinName;            // what - stands for
     std::optional<std::string> outputFile;
     bool statistics = false;
+    bool watch = false;
     bool fix = false;
     bool diff = false;
     std::vector<std::string> files;
@@ -308,12 +311,18 @@ std::variant<Options, Refused> parseOptions(int argc, char** argv) {
             options.outputFile = *value;
         } else if (arg == "--statistics") {
             options.statistics = true;
+        } else if (arg == "--watch") {
+            options.watch = true;
         } else {
             return Refused{"unknown option '" + std::string(arg) + "'"};
         }
     }
     if (options.fix && options.diff) return Refused{"--fix and --diff do not go together"};
     if (options.statistics && (options.fix || options.diff)) return Refused{"--statistics goes with neither --fix nor --diff"};
+    if (options.watch && (options.fix || options.diff)) return Refused{"--watch goes with neither --fix nor --diff"};
+    if (options.watch && std::find(options.files.begin(), options.files.end(), "-") != options.files.end()) {
+        return Refused{"--watch cannot watch standard input"};
+    }
     if (options.statistics && options.format != Format::text && options.format != Format::gcc) {
         return Refused{"--statistics counts in the text and gcc formats only"};
     }
@@ -761,6 +770,24 @@ private:
 
 }  // namespace
 
+// --watch: the check, then again after each change of a file checked, the screen cleared
+// first on a terminal, until Ctrl-C ends it with status 0.
+int watch(const Options& options) {
+    vorn::check::stopWaitingOnInterrupt();
+    vorn::check::ChangeWatcher watcher(options.files);
+    if (!watcher.problem().empty()) {
+        std::cerr << "vorn-check: " << vorn::shownText(watcher.problem()) << "\n";
+        return 2;
+    }
+    const bool terminal = ::isatty(STDOUT_FILENO) != 0;
+    do {
+        if (terminal) std::fputs("\x1b[H\x1b[2J", stdout);
+        Checker(options).run();
+        std::fflush(stdout);
+    } while (watcher.waitForChange());
+    return 0;
+}
+
 // Sends standard output to the file -o names, made afresh: never one of the files to check,
 // which would be emptied before it is read. False, with the problem said, when it cannot be.
 bool outputTo(const std::string& path, const std::vector<std::string>& files) {
@@ -806,6 +833,7 @@ int main(int argc, char** argv) {
     const Options& options = std::get<Options>(parsed);
     if (options.outputFile && !outputTo(*options.outputFile, options.files)) return 2;
     try {
+        if (options.watch) return watch(options);
         return Checker(std::move(std::get<Options>(parsed))).run();
     } catch (const std::bad_alloc&) {
         // A file larger than memory: what was reported stands, and the failure is said.
