@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The interactive session as a person meets it, through a pseudo-terminal (tmux): statements
 # print as they complete, a statement spans lines, the up arrow recalls history, Ctrl-C drops
-# the statement being typed (in a history search too), and Ctrl-D and exit give their statuses.
+# the statement being typed (in a history search too), a statement that did nothing is
+# explained beneath it, and Ctrl-D and exit give their statuses.
 #
 #   session_pty.sh VORN
 vorn=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -125,6 +126,39 @@ start four --debug
 type four 'print 5; print 6;'
 expect_screen four "the trace of each statement as it runs" $'Debug: print, 5, \n5\nDebug: print, 6, \n6\nvorn> '
 
+# A statement that did nothing, or other than it shows, is explained beneath it, dim, with its
+# code; one that printed what it shows is not, nor one whose error line says it already.
+start explained
+type explained 'print'
+type explained '7;'
+expect_screen explained "a statement joined to the next line is explained" \
+    $'...> 7;\n`print7` has no effect: only print and exit do anything [no-effect]\nvorn> '
+type explained 'print 5abc;'
+expect_screen explained "a partial number is explained under what it printed" \
+    $'vorn> print 5abc;\n5\nprints 5: only `5` of `5abc` is read as a number [partial-number]\nvorn> '
+type explained 'print 5;'
+expect_screen explained "a statement that did what it shows is not explained" $'vorn> print 5;\n5\nvorn> '
+type explained 'print (;'
+expect_screen explained "an error line is not explained again" $'vorn> print (;\nError: Expected a value after print statement\nvorn> '
+tmux -S "$socket" capture-pane -p -e -t explained | grep -qF $'\e[2m`print7`' && pass \
+    || fail "the explanation is not dim: $(tmux -S "$socket" capture-pane -p -e -t explained | grep -F print7 | od -c | head -2)"
+start unexplained --no-explain
+type unexplained 'prnt 4;'
+expect_screen unexplained "--no-explain explains nothing" $'vorn> prnt 4;\nvorn> '
+mkdir -p "$work/quiet-session"
+printf 'explain=no\n' > "$work/quiet-session/.vorn-check"
+tmux -S "$socket" new-session -d -s settled -x 120 -y 40 -c "$work/quiet-session" "$vorn -i; sleep 30"
+wait_for settled 'vorn> '
+type settled 'prnt 4;'
+expect_screen settled "explain=no in a .vorn-check explains nothing" $'vorn> prnt 4;\nvorn> '
+# Output into a file, from a terminal, stays what the run writes (after the greeting).
+tmux -S "$socket" new-session -d -s filed -x 120 -y 40 "$vorn -i > '$work/filed.out'; echo \$? > '$work/filed.status'; sleep 30"
+sleep 0.5
+type filed 'prnt 4; print 5abc;'
+type filed 'exit 0;'
+[ "$(status_of filed)" = 0 ] && [ "$(tail -n 1 "$work/filed.out")" = 5 ] && ! grep -q 'no-effect\|partial-number' "$work/filed.out" && pass \
+    || fail "a session's output into a file holds more than the run wrote: $(od -c "$work/filed.out" | head -3)"
+
 # Bytes reach the run exactly as typed, UTF-8 or not (the line shows what is no UTF-8 escaped):
 # each row's bytes typed after print and before x;, and printed back.
 typed_bytes=(
@@ -178,6 +212,9 @@ type six 'print 1;'
 type six 'exit 0;'
 [ "$(status_of six)" = 0 ] && [ -z "$(ls -A "$work/homeless")" ] && [ ! -e /.vorn_history ] && pass \
     || fail "a history file without HOME: $(ls -A "$work/homeless")"
+
+# Piped in, a statement that did nothing writes nothing more.
+[ "$(printf 'prnt 4;\nprint 5abc;\n' | "$vorn" -i)" = 5 ] && pass || fail "piped, a silent statement is explained"
 
 # Piped in, each line's output is written before the next line is read.
 mkfifo "$work/in"

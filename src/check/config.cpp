@@ -47,9 +47,9 @@ std::variant<Settings, std::string> parseSettings(std::string_view text, std::op
                 codes->push_back(*code);
                 from = comma + 1;
             }
-        } else if (key == "hints") {
-            if (value != "yes" && value != "no") return at + "hints is yes or no";
-            settings.hints = value == "yes";
+        } else if (key == "hints" || key == "explain") {
+            if (value != "yes" && value != "no") return at + std::string(key) + " is yes or no";
+            (key == "hints" ? settings.hints : settings.explain) = value == "yes";
         } else {
             return at + "unknown setting '" + std::string(key) + "'";
         }

@@ -1,7 +1,8 @@
 // The checker's configuration file, .vorn-check: in a program's folder or the nearest one
 // above it, lines `disable=CODE[,CODE...]`, `disable[PATTERN]=CODE[,CODE...]` for the programs
 // whose path from the file's folder (or, for a pattern without a /, whose name) the shell
-// pattern matches, and `hints=yes|no`, and # comments.
+// pattern matches, `hints=yes|no`, and `explain=yes|no` for the interactive session, and #
+// comments.
 #pragma once
 
 #include <filesystem>
@@ -24,6 +25,7 @@ struct Settings {
     };
     std::vector<ForPrograms> disabledFor;
     std::optional<bool> hints;  // unset: as the command line says
+    std::optional<bool> explain;  // whether vorn -i explains silent statements; unset: yes
 
     // The codes disabled for the program at `path`, from the folder of the file they are read from.
     std::vector<Code> disabledAt(const std::filesystem::path& path) const;

@@ -250,6 +250,15 @@ SessionInput terminalInput() {
         consoleFlush();
     };
     input.close = [editor] { editor->saveHistory(); };
+    // Dim, beneath the statement, where a person reads what it printed.
+    if (::isatty(STDOUT_FILENO) != 0) {
+        input.explain = [](std::string_view text) {
+            consoleWrite("\x1b[2m");
+            consoleWrite(text);
+            consoleWrite("\x1b[0m\n");
+            consoleFlush();
+        };
+    }
     return input;
 }
 

@@ -78,6 +78,8 @@ ArgParser::ArgParser(int argc, char** argv) {
             }
         } else if (arg == "-i" && i > 0) {
             interactive = true;
+        } else if (arg == "--no-explain" && i > 0) {
+            explain = false;
         } else {
             args.emplace_back(arg);
         }
@@ -153,7 +155,11 @@ int runMain(int argc, char** argv, SessionInput (*sessionInput)()) {
     }
     consoleFlush();
     consoleSettle();
-    if (arguments.interactive) endProcess(runSession(log, sessionInput()));
+    if (arguments.interactive) {
+        SessionInput input = sessionInput();
+        if (!arguments.explain || !explainsBySettings()) input.explain = nullptr;
+        endProcess(runSession(log, input));
+    }
     return 0;
 }
 

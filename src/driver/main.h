@@ -19,7 +19,8 @@ public:
     // Scans the arguments in order, up to a "--": --debug sets debugMode; --help writes the
     // usage text and --version the version line, and either ends the process with status 0
     // (the first met wins); -e takes the next argument as a line of the program; -i asks for
-    // an interactive session. Every other argument stays where it is, and every argument
+    // an interactive session, and --no-explain one that does not explain its silent statements.
+    // Every other argument stays where it is, and every argument
     // after "--" is kept as it is, options or not.
     ArgParser(int argc, char** argv);
 
@@ -30,6 +31,7 @@ public:
     std::vector<std::string> programLines;  // the texts of -e, in order
     bool programTextMissing = false;        // an -e was the last argument
     bool interactive = false;               // -i
+    bool explain = true;                    // unless --no-explain: the session tells why a statement did nothing
 };
 
 // A whole run, as the process entry gives it: returns the status of a run that reaches its

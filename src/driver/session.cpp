@@ -3,6 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include "analysis/analysis.h"
+#include "check/config.h"
 
 #include "driver/console.h"
 #include "driver/run.h"
@@ -51,7 +56,33 @@ std::optional<int> Session::runStatement(std::string_view text) {
     quiet.debugPrint = false;
     const std::optional<int> status = runProgram(text, quiet, TextForm::joinedLines);
     consoleFlush();
+    if (explain_ && !status) explainStatement(text);
     return status;
+}
+
+// The checker's findings for a statement, as it shows them (each consequence inside its cause),
+// but the errors: the run wrote their error lines already. A few at most: a statement typed is
+// short, and a screen of notes would hide what it printed.
+void Session::explainStatement(std::string_view text) const {
+    constexpr std::size_t told = 3;
+    const Analysis analysis = analyse(text);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < analysis.findings.size() && count < told; ++i) {
+        const Finding& finding = analysis.findings[i];
+        if (finding.severity == Severity::error || !analysis.showsAlone(i)) continue;
+        explain_(analysis.messageOf(finding) + " [" + std::string(nameOf(finding.code)) + "]");
+        ++count;
+    }
+}
+
+bool explainsBySettings() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error) return true;
+    check::SettingsFinder finder(codeNamed);
+    const std::optional<check::SettingsFinder::Found> found = finder.settingsFor(folder);
+    // A file the checker refuses is the checker's to tell of: the session explains as it would.
+    return !found || !found->problem.empty() || found->settings.explain.value_or(true);
 }
 
 SessionInput plainInput() {
@@ -75,7 +106,7 @@ SessionInput plainInput() {
 }
 
 int runSession(Logger log, const SessionInput& input) {
-    Session session(log);
+    Session session(log, input.explain);
     // Two lines that fit a terminal of 80 columns.
     input.greet("vorn " VORN_VERSION ": each statement runs when its ; is typed. Lines join as in a\n"
                 "file: a line break separates nothing. Ctrl-D ends; Ctrl-C drops what is typed.\n");

@@ -25,6 +25,9 @@ struct SessionInput {
     std::function<void(std::string_view)> greet;  // says how the session reads lines, where someone reads it
     std::function<void()> close;                  // at the end: saves the history, ends the line
     std::function<void(std::string_view)> remember;  // a statement typed, for recalling it; may be empty
+    // Tells, beneath a statement, why it did nothing or otherwise than it shows: where someone
+    // reads the output on a terminal. Empty elsewhere, so that piped runs stay as they are.
+    std::function<void(std::string_view)> explain;
 };
 
 // Plain lines from standard input, without prompts or editing.
@@ -34,7 +37,8 @@ SessionInput plainInput();
 // its semicolon arrives.
 class Session {
 public:
-    explicit Session(Logger log) : log_(log) {}
+    explicit Session(Logger log, std::function<void(std::string_view)> explain = nullptr)
+        : log_(log), explain_(std::move(explain)) {}
 
     // Takes one line and runs every statement it completes. Gives the status of an `exit`
     // that ended the run.
@@ -55,8 +59,10 @@ public:
 
 private:
     std::optional<int> runStatement(std::string_view text);
+    void explainStatement(std::string_view text) const;
 
     Logger log_;
+    std::function<void(std::string_view)> explain_;
     std::string pending_;    // what is typed and not yet run
     std::size_t scanned_ = 0;  // how much of it has been read for a statement's end
     LiteralState state_;     // the literals and the backslash's shield there
@@ -64,5 +70,9 @@ private:
 
 // Runs a session on `input` until its end or an `exit`, and gives the status to end with.
 int runSession(Logger log, const SessionInput& input);
+
+// Whether the session explains its silent statements, as the nearest .vorn-check at or above
+// the working folder says (explain=yes|no): yes unless it says no.
+bool explainsBySettings();
 
 }  // namespace vorn
