@@ -3,11 +3,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <utility>
 
 #include "analysis/analysis.h"
+#if defined(VORN_SESSION_SETTINGS)
+#include <filesystem>
+
 #include "check/config.h"
+#endif
 
 #include "driver/console.h"
 #include "driver/run.h"
@@ -76,6 +79,9 @@ void Session::explainStatement(std::string_view text) const {
 }
 
 bool explainsBySettings() {
+#if !defined(VORN_SESSION_SETTINGS)
+    return true;  // no folders to hold a setting
+#else
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
     if (error) return true;
@@ -83,6 +89,7 @@ bool explainsBySettings() {
     const std::optional<check::SettingsFinder::Found> found = finder.settingsFor(folder);
     // A file the checker refuses is the checker's to tell of: the session explains as it would.
     return !found || !found->problem.empty() || found->settings.explain.value_or(true);
+#endif
 }
 
 SessionInput plainInput() {
