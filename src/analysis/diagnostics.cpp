@@ -488,7 +488,7 @@ void describeUnreachable(const Analysis& analysis, std::size_t operand, Diagnost
 
 // The diagnostic of `finding`; without `withFixes`, its message alone: the fixes are checked by
 // analysing again what they change.
-Diagnostic made(const Analysis& analysis, const Finding& finding, FixMaking making) {
+Diagnostic diagnosticMade(const Analysis& analysis, const Finding& finding, FixMaking making) {
     const bool withFixes = making.withFixes;
     const std::string_view text = analysis.text;
     Diagnostic made{finding.code, finding.severity, finding.range, {}, finding.unnecessary, {}, {}};
@@ -547,13 +547,13 @@ Diagnostic made(const Analysis& analysis, const Finding& finding, FixMaking maki
 }  // namespace
 
 Diagnostic Analysis::diagnosticOf(const Finding& finding, bool checkEvidence) const {
-    Diagnostic diagnostic = made(*this, finding, {true, checkEvidence, false});
+    Diagnostic diagnostic = diagnosticMade(*this, finding, {true, checkEvidence, false});
     diagnostic.related = relatedOf(finding);
     return diagnostic;
 }
 
 Diagnostic Analysis::diagnosticToWrite(const Finding& finding, bool checkEvidence) const {
-    Diagnostic diagnostic = made(*this, finding, {true, checkEvidence, true});
+    Diagnostic diagnostic = diagnosticMade(*this, finding, {true, checkEvidence, true});
     diagnostic.related = relatedOf(finding);
     return diagnostic;
 }
@@ -564,13 +564,13 @@ void Analysis::eachEditOf(const Finding& finding, std::size_t index, const std::
         lineEndsToLineFeeds(text, lineEndsFrom(*this), lineEndsTo(*this), [&each](std::size_t at) { each(Edit{{at, at + 1}, ""}); });
         return;
     }
-    const Diagnostic diagnostic = made(*this, finding, {true, false, false});
+    const Diagnostic diagnostic = diagnosticMade(*this, finding, {true, false, false});
     if (index < diagnostic.fixes.size()) {
         for (const Edit& edit : diagnostic.fixes[index].edits) each(edit);
     }
 }
 
-std::string Analysis::messageOf(const Finding& finding) const { return made(*this, finding, {false, false, false}).message; }
+std::string Analysis::messageOf(const Finding& finding) const { return diagnosticMade(*this, finding, {false, false, false}).message; }
 
 std::vector<RelatedFinding> Analysis::relatedOf(const Finding& finding) const {
     std::vector<RelatedFinding> related;

@@ -177,13 +177,15 @@ struct Options {
     std::vector<std::string> files;
 };
 
-// Why the command line is wrong; or a request to show help or the version.
+// Why the command line is wrong.
 struct Refused {
-    std::string problem;  // empty for help, the version, the list of codes and an explanation
-    bool help = false;
-    bool version = false;
-    bool codes = false;
-    std::string explained{};  // the explanation asked for
+    std::string problem;
+};
+
+// What the command line asks to be shown in place of a check: the help, the version, the list
+// of codes or a code's explanation.
+struct Shown {
+    std::string text;
 };
 
 // The code of that name among those the checker reports.
@@ -228,7 +230,7 @@ std::optional<Refused> addCodes(std::string_view list, std::vector<vorn::Code>& 
     return std::nullopt;
 }
 
-std::variant<Options, Refused> parseOptions(int argc, char** argv) {
+std::variant<Options, Shown, Refused> parseOptions(int argc, char** argv) {
     Options options;
     bool onlyFiles = false;
     for (int i = 1; i < argc; ++i) {
@@ -238,17 +240,17 @@ std::variant<Options, Refused> parseOptions(int argc, char** argv) {
         } else if (arg == "--") {
             onlyFiles = true;
         } else if (arg == "--help" || arg == "-h") {
-            return Refused{"", true, false};
+            return Shown{std::string(usage) + "\n" + std::string(help)};
         } else if (arg == "--version") {
-            return Refused{"", false, true};
+            return Shown{"vorn-check " VORN_VERSION "\n"};
         } else if (arg == "--list-codes") {
-            return Refused{"", false, false, true, {}};
+            return Shown{codeList()};
         } else if (isOption(arg, "--explain")) {
             const std::optional<std::string> value = valueOf(arg, "--explain", i, argc, argv);
             if (!value) return Refused{"--explain needs a code"};
             const std::optional<vorn::Code> code = vorn::codeNamed(*value);
             if (!code) return Refused{"unknown code '" + *value + "'; the codes are " + codeNames()};
-            return Refused{"", false, false, false, explanationOf(vorn::infoOf(*code))};
+            return Shown{explanationOf(vorn::infoOf(*code))};
         } else if (arg == "--hints") {
             options.hints = true;
         } else if (arg == "--no-hints") {
@@ -812,21 +814,17 @@ bool outputTo(const std::string& path, const std::vector<std::string>& files) {
 }
 
 int main(int argc, char** argv) {
-    std::variant<Options, Refused> parsed = parseOptions(argc, argv);
-    if (const Refused* refused = std::get_if<Refused>(&parsed)) {
-        if (refused->problem.empty()) {
-            std::string text = refused->help      ? std::string(usage) + "\n" + std::string(help)
-                               : refused->version ? "vorn-check " VORN_VERSION "\n"
-                               : refused->codes   ? codeList()
-                                                  : refused->explained;
-            Output out;
-            out.put(text);
-            if (const int error = out.finish(); error != 0) {
-                std::cerr << "vorn-check: write error: " << std::strerror(error) << "\n";
-                return 2;
-            }
-            return 0;
+    std::variant<Options, Shown, Refused> parsed = parseOptions(argc, argv);
+    if (const Shown* shown = std::get_if<Shown>(&parsed)) {
+        Output out;
+        out.put(shown->text);
+        if (const int error = out.finish(); error != 0) {
+            std::cerr << "vorn-check: write error: " << std::strerror(error) << "\n";
+            return 2;
         }
+        return 0;
+    }
+    if (const Refused* refused = std::get_if<Refused>(&parsed)) {
         std::cerr << "vorn-check: " << vorn::shownText(refused->problem) << "\n" << usage;
         return 2;
     }

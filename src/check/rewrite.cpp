@@ -50,23 +50,27 @@ bool isStandardInput(std::string_view path) {
 
 // The path of the file itself, its symbolic links followed one by one; or why there is none
 // to fix. A link into /proc or /dev/fd names whatever standard input or a descriptor is.
-std::variant<std::string, std::string> targetOf(const std::string& path) {
+struct Target {
+    std::string path;     // the file itself, where there is one
+    std::string problem;  // else why there is none
+};
+
+Target targetOf(const std::string& path) {
+    const auto none = [](std::string why) { return Target{{}, std::move(why)}; };
     std::string target = path;
     for (int hops = 0; hops < 40; ++hops) {
-        if (isStandardInput(target)) return std::variant<std::string, std::string>(std::in_place_index<1>, "--fix rewrites files, not standard input");
+        if (isStandardInput(target)) return none("--fix rewrites files, not standard input");
         struct stat info {};
-        if (::lstat(target.c_str(), &info) != 0) return std::variant<std::string, std::string>(std::in_place_index<1>, reasonOf(errno));
-        if (!S_ISLNK(info.st_mode)) return std::variant<std::string, std::string>(std::in_place_index<0>, target);
+        if (::lstat(target.c_str(), &info) != 0) return none(reasonOf(errno));
+        if (!S_ISLNK(info.st_mode)) return Target{target, {}};
         std::vector<char> link(PATH_MAX + 1);
         const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
-            return std::variant<std::string, std::string>(std::in_place_index<1>, reasonOf(length < 0 ? errno : ENAMETOOLONG));
-        }
+        if (length < 0 || static_cast<std::size_t>(length) >= link.size()) return none(reasonOf(length < 0 ? errno : ENAMETOOLONG));
         const std::string points(link.data(), static_cast<std::size_t>(length));
         // A relative link in the working folder names what it names from there.
         target = points.starts_with('/') || target.find('/') == std::string::npos ? points : folderOf(target) + "/" + points;
     }
-    return std::variant<std::string, std::string>(std::in_place_index<1>, reasonOf(ELOOP));
+    return none(reasonOf(ELOOP));
 }
 
 // When a file's bytes and its status last changed (macOS names the fields otherwise).
@@ -292,9 +296,9 @@ const std::vector<std::string>& LeftBackupFinder::candidatesIn(const std::string
 std::vector<LeftBackup> LeftBackupFinder::beside(const std::string& path, const std::function<std::string(std::string_view)>& fixed) {
     std::vector<LeftBackup> found;
     if (path == "-") return found;
-    std::variant<std::string, std::string> named = targetOf(path);
-    if (named.index() == 1) return found;
-    const std::string target = std::move(std::get<0>(named));
+    Target named = targetOf(path);
+    if (!named.problem.empty()) return found;
+    const std::string target = std::move(named.path);
     const std::string stem = stemOf(baseOf(target));
     std::optional<std::variant<FileBytes, int>> file;  // read once a backup is found
     for (const std::string& name : candidatesIn(folderOf(target))) {
@@ -332,9 +336,9 @@ std::string describe(const LeftBackup& backup) {
 
 std::variant<FixableFile, std::string> FixableFile::open(const std::string& path) {
     using Result = std::variant<FixableFile, std::string>;
-    std::variant<std::string, std::string> found = targetOf(path);
-    if (found.index() == 1) return Result(std::in_place_index<1>, std::get<1>(found));
-    std::string target = std::move(std::get<0>(found));
+    Target found = targetOf(path);
+    if (!found.problem.empty()) return Result(std::in_place_index<1>, std::move(found.problem));
+    std::string target = std::move(found.path);
     struct stat info {};
     if (::lstat(target.c_str(), &info) != 0) return Result(std::in_place_index<1>, reasonOf(errno));
     // Decided before it is opened: opening a FIFO or a device can block or act.

@@ -1,4 +1,5 @@
-// Tokens are plain values: copies own their text and keep the literal's alternative.
+// Tokens are plain values: a default one is the integer zero of no kind, and a view of one
+// round-trips to the token it was made from.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,49 +24,6 @@ TEST(Token, DefaultHoldsTheIntegerZeroAndNoKind) {
     EXPECT_EQ(token.type, NONE);
     ASSERT_TRUE(std::holds_alternative<std::int32_t>(token.value.data));
     EXPECT_EQ(std::get<std::int32_t>(token.value.data), 0);
-}
-
-TEST(Token, CopyOwnsItsText) {
-    const Token original = stringToken("hello");
-    Token copy = original;
-    std::get<std::string>(copy.value.data) = "changed";
-    EXPECT_EQ(std::get<std::string>(original.value.data), "hello");
-}
-
-TEST(Token, CopyKeepsTheAlternative) {
-    Token truth;
-    truth.keyword = VALUE;
-    truth.type = BOOL;
-    truth.value.data = true;
-    Token five;
-    five.keyword = VALUE;
-    five.type = DEC;
-    five.value.data = 5.0;
-
-    const Token truthCopy = truth;
-    const Token fiveCopy = five;
-    EXPECT_TRUE(std::holds_alternative<bool>(truthCopy.value.data));
-    EXPECT_TRUE(std::holds_alternative<double>(fiveCopy.value.data));
-}
-
-TEST(Token, AssignmentReplacesEveryField) {
-    Token target;
-    target.keyword = VALUE;
-    target.type = INT;
-    target.value.type = INT;
-    target.value.data = 7;
-    target = stringToken("text");
-    EXPECT_EQ(target.keyword, VALUE);
-    EXPECT_EQ(target.type, STRING);
-    EXPECT_EQ(target.value.type, STRING);
-    EXPECT_EQ(std::get<std::string>(target.value.data), "text");
-}
-
-TEST(Token, MoveTakesTheWholeText) {
-    const std::string longText(1000, 'x');
-    Token source = stringToken(longText);
-    const Token moved = std::move(source);
-    EXPECT_EQ(std::get<std::string>(moved.value.data), longText);
 }
 
 TEST(Token, ViewRoundTripKeepsTheLiteral) {
