@@ -1,13 +1,27 @@
 // Text made safe to show: escapes for what would drive a terminal or hide in a line.
 #include "analysis/visible.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "analysis/lookalikes.h"
 
 namespace vorn {
 
 namespace {
+
+// Code points that do not take one column, in runs of one width each, in order.
+struct WidthRun {
+    char32_t first;
+    char32_t last;
+    std::uint8_t columns;
+};
+
+constexpr WidthRun widthRuns[] = {
+#include "analysis/character_widths.inc"
+};
 
 // Characters that show as nothing, as a blank that is none, or change the order in which a
 // line is shown.
@@ -21,6 +35,14 @@ bool isHidden(char32_t code) {
 }
 
 }  // namespace
+
+std::size_t columnsOfCharacter(char32_t code) {
+    if (code < 0x300) return 1;  // ASCII and Latin-1 and its extensions: neither marks nor wide
+    const auto run = std::upper_bound(std::begin(widthRuns), std::end(widthRuns), code,
+                                      [](char32_t at, const WidthRun& r) { return at < r.first; });
+    if (run == std::begin(widthRuns) || code > std::prev(run)->last) return 1;
+    return std::prev(run)->columns;
+}
 
 std::string_view escapedForm(const DecodedChar& decoded, char (&room)[12], Backslash backslash) {
     const char32_t code = decoded.code;

@@ -20,6 +20,11 @@ enum class Backslash { asItself, doubled };
 // (zero-width spaces and joiners, the byte-order mark, direction controls) as <U+XXXX>.
 std::string_view escapedForm(const DecodedChar& decoded, char (&room)[12], Backslash backslash = Backslash::asItself);
 
+// The columns a terminal gives a character, from the Unicode data (character_widths.py): none
+// for a mark that combines with the one before or one that shows as nothing, two for a wide or
+// fullwidth one, else one.
+std::size_t columnsOfCharacter(char32_t code);
+
 // Appends `text` as shown.
 void appendVisible(std::string& to, std::string_view text, Backslash backslash = Backslash::asItself);
 

@@ -1,8 +1,6 @@
 // The checker's output formats.
 #include "check/report.h"
 
-#include <locale.h>
-#include <wchar.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -30,22 +28,11 @@ std::string_view colourOf(Severity severity) {
     return "";
 }
 
-// The columns a terminal gives a character, from the C library's tables for UTF-8 (a
-// character it does not know takes one; one that combines, none).
-std::size_t terminalWidth(char32_t code) {
-    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (code < 0x80 || utf8 == static_cast<locale_t>(nullptr)) return 1;
-    const locale_t before = ::uselocale(utf8);
-    const int width = ::wcwidth(static_cast<wchar_t>(code));
-    ::uselocale(before);
-    return width < 0 ? 1 : static_cast<std::size_t>(width);
-}
-
 // The columns a character takes as the report shows it: its escape, or itself.
 std::size_t columnsOf(const DecodedChar& decoded) {
     char room[12];
     const std::string_view escaped = escapedForm(decoded, room);
-    return escaped.empty() ? terminalWidth(decoded.code) : escaped.size();
+    return escaped.empty() ? columnsOfCharacter(decoded.code) : escaped.size();
 }
 
 constexpr std::size_t charactersBeforeCaret = 40;  // of a long line, shown before the caret

@@ -8,6 +8,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/traps.h"
+#include "analysis/visible.h"
 
 namespace vorn {
 namespace {
@@ -78,6 +79,33 @@ const std::vector<Row> rows = {
     {"an emoji's variation selector", "print \xe2\x9d\xa4\xef\xb8\x8f;", "\xe2\x9d\xa4\xef\xb8\x8f|", {}, "", false, ""},
     {"an unassigned tag", "print\xf3\xa0\x80\x82 5;", "", {"invisible"}, "print 5;", true, "5|"},
 };
+
+// The columns a terminal gives a character, for the caret under a report's source line, from
+// the Unicode data whatever the C library's locales.
+TEST(Characters, ColumnsAreThoseOfTheUnicodeData) {
+    struct Width {
+        const char* name;
+        char32_t code;
+        std::size_t columns;
+    };
+    const std::vector<Width> widths = {
+        {"a letter", U'A', 1},
+        {"an accented letter", U'\u00e9', 1},
+        {"a combining acute accent", U'\u0301', 0},
+        {"an enclosing circle", U'\u20dd', 0},
+        {"a zero width space", U'\u200b', 0},
+        {"a soft hyphen, which shows", U'\u00ad', 1},
+        {"a Hangul jamo vowel that joins its syllable", U'\u1160', 0},
+        {"a Hangul syllable", U'\uac00', 2},
+        {"a CJK ideograph", U'\u4e00', 2},
+        {"a fullwidth letter", U'\uff21', 2},
+        {"a halfwidth katakana", U'\uff76', 1},
+        {"an emoji", U'\U0001f600', 2},
+        {"a language tag", U'\U000e0001', 0},
+        {"a code point not yet assigned", U'\U0010fffd', 1},
+    };
+    for (const Width& width : widths) EXPECT_EQ(columnsOfCharacter(width.code), width.columns) << width.name;
+}
 
 TEST(Characters, EachFindingItsFixAndTheRunAfter) {
     for (const Row& row : rows) {
