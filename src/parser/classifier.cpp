@@ -2,6 +2,7 @@
 #include "parser/classifier.h"
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -89,13 +90,15 @@ constexpr std::array<bool, 256> makeNumberStarts() {
 
 constexpr std::array<bool, 256> numberStarts = makeNumberStarts();
 
+constexpr std::array<std::string_view, 2> booleanWords = {"true", "false"};
+
 TokenView classify(std::string_view word, bool useShortcuts) {
     if (word.empty()) return {VALUE, STRING, word};  // the splitter makes none, but a caller may
     if (const std::optional<keywords> keyword = findKeyword(word)) return {*keyword, NONE, 0};
     if (!useShortcuts || numberStarts[static_cast<unsigned char>(word[0])]) {
         if (const std::optional<TokenView> number = classifyNumber(word, useShortcuts)) return *number;
     }
-    if (word == "true" || word == "false") return {VALUE, BOOL, word == "true"};
+    if (word == booleanWords[0] || word == booleanWords[1]) return {VALUE, BOOL, word == booleanWords[0]};
     return {VALUE, STRING, withoutQuotes(word)};
 }
 
@@ -105,5 +108,14 @@ TokenView classifyWord(std::string_view word) { return classify(word, true); }
 
 TokenView classifyWordPlainly(std::string_view word) { return classify(word, false); }
 
+
+std::vector<std::string_view> languageWords() {
+    std::vector<std::string_view> words;
+    for (const KeywordEntry& entry : keywordTable) {
+        if (std::isalpha(static_cast<unsigned char>(entry.word[0])) != 0) words.push_back(entry.word);
+    }
+    words.insert(words.end(), booleanWords.begin(), booleanWords.end());
+    return words;
+}
 
 }  // namespace vorn

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "json/json_writer.h"
+#include "parser/classifier.h"
 #include "platform/source_file.h"
 #include "version.h"
 
@@ -28,6 +29,10 @@ constexpr int methodNotFound = -32601;
 constexpr int invalidParams = -32602;
 constexpr int serverNotInitialized = -32002;
 }  // namespace ErrorCode
+
+// The protocol's CompletionItemKind of a word offered: a literal value, or a keyword.
+constexpr int completionValue = 12;
+constexpr int completionKeyword = 14;
 
 // Params the server cannot take, with why: a request gets invalid-params, a notification a
 // warning in the client's log, since nothing answers a notification.
@@ -711,8 +716,8 @@ json LanguageServer::completion(const json& params) const {
         if (!offset) return items;
         if (document->analysis.inLiteralAt(*offset)) return items;
     }
-    for (const std::string_view word : {"print", "exit", "fun", "return", "int", "true", "false"}) {
-        items.push_back({{"label", word}, {"kind", word == "true" || word == "false" ? 12 : 14}});
+    for (const std::string_view word : languageWords()) {
+        items.push_back({{"label", word}, {"kind", classifyWord(word).type == BOOL ? completionValue : completionKeyword}});
     }
     return items;
 }
