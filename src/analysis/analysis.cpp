@@ -713,8 +713,7 @@ void analyseInParts(std::string_view fileContents, const std::function<void(cons
 std::size_t stretchEndFrom(std::string_view text, std::size_t from, std::size_t least) {
     LiteralState state;
     for (std::size_t at = from; at < text.size(); ++at) {
-        if (text[at] == '\n') continue;  // dropped, as a file's line feeds are
-        if (state.take(text[at]) && text[at] == ';' && at + 1 - from >= least) return at + 1;
+        if (state.endsStatement(text[at]) && at + 1 - from >= least) return at + 1;
     }
     return text.size();
 }

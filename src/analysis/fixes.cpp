@@ -557,11 +557,9 @@ std::size_t literalsMeetAfter(std::string_view text, std::size_t from, const Edi
     follow(without, text.substr(from, end - from));
     follow(with, edits.applyAt(text.substr(from, end - from), from));
     for (std::size_t at = end; at < text.size(); ++at) {
-        const char byte = text[at];
-        if (byte == '\n') continue;
-        const bool outsideWithout = without.take(byte);
-        const bool outsideWith = with.take(byte);
-        if (byte == ';' && outsideWithout && outsideWith) return at + 1;
+        const bool endsWithout = without.endsStatement(text[at]);  // both take every byte
+        const bool endsWith = with.endsStatement(text[at]);
+        if (endsWithout && endsWith) return at + 1;
     }
     return text.size();
 }
@@ -805,7 +803,7 @@ public:
         if (start < lastStart_) return false;
         for (; closedAt_ == none && read_ < start; ++read_) {
             const char byte = text_[read_];
-            if (byte != '\n' && state_.take(byte) && byte == ';' && read_ >= lastEditsEnd_) closedAt_ = read_ + 1;
+            if (state_.endsStatement(byte) && read_ >= lastEditsEnd_) closedAt_ = read_ + 1;
         }
         return closedAt_ <= start;
     }
@@ -819,7 +817,7 @@ public:
         overSeveral_ = false;
         for (; read_ < editsEnd && read_ < text_.size(); ++read_) {
             const char byte = text_[read_];
-            if (byte != '\n' && state_.take(byte) && byte == ';' && read_ >= editsBegin) overSeveral_ = true;
+            if (state_.endsStatement(byte) && read_ >= editsBegin) overSeveral_ = true;
         }
     }
 

@@ -27,7 +27,7 @@ std::optional<int> Session::takeLine(std::string_view line) {
     std::optional<int> status;
     while (!status && scanned_ < pending_.size()) {
         const char byte = pending_[scanned_++];
-        if (!state_.take(byte) || byte != ';') continue;
+        if (!state_.endsStatement(byte)) continue;  // a typed line holds no line feed
         status = runStatement(std::string_view(pending_).substr(start, scanned_ - start));
         start = scanned_;
     }

@@ -25,6 +25,11 @@ struct LiteralState {
         }
         return !inString;
     }
+
+    // Reads the next byte of a program as the run reads it: a line feed is dropped, and changes
+    // nothing. Answers whether it is a semicolon that ends a statement: outside literals and
+    // unshielded.
+    bool endsStatement(char byte) { return byte != '\n' && take(byte) && byte == ';'; }
 };
 
 }  // namespace vorn

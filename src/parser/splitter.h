@@ -204,8 +204,7 @@ public:
         LiteralState state{insideCarry_ != 0, shieldCarry_ != 0};
         std::size_t end = 0;
         for (std::size_t at = pos_; at < text.size(); ++at) {
-            if (text[at] == '\n') continue;  // dropped, as a file's line feeds are
-            if (state.take(text[at]) && text[at] == ';') end = at + 1;
+            if (state.endsStatement(text[at])) end = at + 1;
         }
         return end;
     }
