@@ -10,7 +10,7 @@ namespace vorn {
 namespace {
 
 // In the order of the enumeration, so that a code's entry is found by its value.
-constexpr std::array<CodeInfo, 18> codes = {{
+constexpr std::array<CodeInfo, codeCount> codes = {{
     {Code::missingValue, "missing-value", Severity::error, "print or exit takes a keyword, not a value, or ends its statement",
      "The word after print or exit is its value, whatever it is. When that word is a keyword, the\n"
      "run writes an error line; when the statement ends first, the print or exit does nothing.\n"

@@ -2,6 +2,7 @@
 // and one line on what it means.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -37,6 +38,9 @@ enum class Code : std::uint8_t {
     hiddenBytes,
     tooMany,
 };
+
+// How many codes there are: a table by code has this many rows.
+constexpr std::size_t codeCount = static_cast<std::size_t>(Code::tooMany) + 1;
 
 struct CodeInfo {
     Code code;

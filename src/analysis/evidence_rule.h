@@ -38,7 +38,7 @@ struct Seen {
 
 // The errors and warnings of a stretch, by code.
 struct FindingCounts {
-    using PerCode = std::array<std::size_t, static_cast<std::size_t>(Code::tooMany) + 1>;
+    using PerCode = std::array<std::size_t, codeCount>;
     PerCode findings{};
     PerCode traps{};   // weighed: a word's joins and tabs, carriage returns, marks
     PerCode errors{};  // of them, the errors

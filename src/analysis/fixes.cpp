@@ -463,7 +463,7 @@ private:
     std::size_t from_;
     std::size_t lead_;
     std::vector<Pending> pending_;
-    std::array<std::deque<Seen>, static_cast<std::size_t>(Code::tooMany) + 1> window_;
+    std::array<std::deque<Seen>, codeCount> window_;
     std::size_t coveredBefore_ = 0;
     bool beforeDone_ = false;
     FindingCounts hadCounts_;

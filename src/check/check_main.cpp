@@ -762,7 +762,7 @@ private:
     std::set<std::filesystem::path> badSettings_;  // configuration files already refused
     vorn::check::LeftBackupFinder leftBackups_;
     std::vector<vorn::Code> disabled_;  // for the file being checked
-    std::array<std::size_t, static_cast<std::size_t>(vorn::Code::tooMany) + 1> perCode_{};  // for --statistics
+    std::array<std::size_t, vorn::codeCount> perCode_{};  // for --statistics
     bool hints_ = false;
     bool failed_ = false;  // status 2: something could not be read, written or used
     bool anyFound_ = false;  // an error or warning that counts
