@@ -7,9 +7,9 @@
 namespace vorn {
 
 // Reserves room for `capacity` bytes in `buffer`, asking the system to back large buffers with
-// huge pages: the statement dump fills hundreds of megabytes, and faulting it in 4 KiB at a
-// time costs more than writing it. Never fails: where the room cannot be had, the buffer just
-// grows as it is filled.
+// huge pages: a source file read whole (for a trace or a check) can fill hundreds of megabytes,
+// and faulting it in 4 KiB at a time costs more than reading it. Never fails: where the room
+// cannot be had, the buffer just grows as it is filled.
 void reserveLarge(std::string& buffer, std::size_t capacity);
 
 // Asks the system to back the memory at [data, data + size), not yet touched, with huge

@@ -29,8 +29,6 @@ public:
     std::string text() const {
         return text_.empty() ? message_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : text_;
     }
-    // The message as a tree, read back from its text where it was written.
-    nlohmann::json json() const { return text_.empty() ? message_ : nlohmann::json::parse(text_); }
 
 private:
     nlohmann::json message_;
