@@ -785,7 +785,8 @@ int watch(const Options& options) {
     do {
         if (terminal) std::fputs("\x1b[H\x1b[2J", stdout);
         Checker(options).run();
-        std::fflush(stdout);
+        // A report that no longer reaches its reader (a pipe closed) ends the watch.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return 2;
     } while (watcher.waitForChange());
     return 0;
 }
