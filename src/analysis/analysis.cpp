@@ -29,11 +29,12 @@ constexpr std::size_t lookedAhead = 64;
 // The order of findings, by their starts (a stable sort or a merge keeps the rest).
 bool startsBefore(const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; }
 
-// Whether [range) of `text` holds a tab, a quote or a byte past ASCII.
+// Whether [range) of `text` holds a byte that can make a trap: a tab, a quote, a vertical tab
+// or a form feed (blanks that separate nothing), or a byte past ASCII.
 bool hasTrapByte(std::string_view text, ByteRange range) {
     for (std::size_t at = range.begin; at < range.end; ++at) {
         const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte == '\t' || byte == '"' || byte >= 0x80) return true;
+        if (byte == '\t' || byte == '"' || byte == '\v' || byte == '\f' || byte >= 0x80) return true;
     }
     return false;
 }
@@ -117,7 +118,7 @@ public:
         analysis_.text = text_;
         analysis_.coveredEnd = text_.size();
         reserveLists();
-        nextTab_ = nextQuote_ = nextHigh_ = firstSplitByte(text_, TextForm::fileContents);
+        nextTab_ = nextQuote_ = nextVerticalTab_ = nextFormFeed_ = nextHigh_ = firstSplitByte(text_, TextForm::fileContents);
         findMarks();
         if (parts_) {
             // The text's findings go to the part where they start, so they are known first: the
@@ -376,11 +377,12 @@ private:
         marks_ = {mark, end};
     }
 
-    // Whether [range) holds a tab, a quote or a byte past ASCII. The next of each in the text
+    // Whether [range) holds a byte that can make a trap (hasTrapByte). The next of each in the text
     // is known, and looked for again once the words pass it, so the text is searched once.
     bool holdsTrapByte(ByteRange range) {
         if (nextHigh_ < range.begin) nextHigh_ = nextHighByte(text_, range.begin);
         return nextAt(nextTab_, '\t', range.begin) < range.end || nextAt(nextQuote_, '"', range.begin) < range.end ||
+               nextAt(nextVerticalTab_, '\v', range.begin) < range.end || nextAt(nextFormFeed_, '\f', range.begin) < range.end ||
                nextHigh_ < range.end;
     }
     std::size_t nextAt(std::size_t& next, char byte, std::size_t from) const {
@@ -691,6 +693,8 @@ private:
     bool ended_ = false;          // an exit ended the run: the words after it are only stored
     std::size_t nextTab_ = 0;     // the first tab from the word looked at on
     std::size_t nextQuote_ = 0;   // the first quote from there on
+    std::size_t nextVerticalTab_ = 0;  // the first vertical tab, and form feed, from there on
+    std::size_t nextFormFeed_ = 0;
     std::size_t nextHigh_ = 0;    // the first byte past ASCII from there on
     ByteRange marks_;             // the byte-order marks at the start, if any
     struct OpenLiteral {

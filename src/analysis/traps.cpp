@@ -161,7 +161,7 @@ void scanWord(std::string_view text, ByteRange range, WordTraps& traps) {
             at += decoded.length - 1;
             continue;
         }
-        if ((byte == '\v' || byte == '\f') && !wasInString && !shielded) traps.characters.push_back({at, 1, lookalikeOf(static_cast<char32_t>(byte))});
+        if ((byte == '\v' || byte == '\f') && !wasInString && !shielded) addCharacter(traps.characters, {at, 1, lookalikeOf(static_cast<char32_t>(byte))});
         state.take(byte);
         if (!wasInString && state.inString) {
             literalStart = at;

@@ -169,6 +169,9 @@ TEST(Lookalikes, CharactersOfTheSecurityData) {
         {"a braille blank", "print\u28005;", "", {"lookalike"}, "print 5;", true, "5|"},
         {"a vertical tab", "print\v5;", "", {"lookalike"}, "print 5;", true, "5|"},
         {"a form feed", "print\f5;", "", {"lookalike"}, "print 5;", true, "5|"},
+        // Not only in the first word: a word with no other byte past ASCII is looked into too.
+        {"a vertical tab in a later word", "print 1; print\v5;", "1|", {"lookalike"}, "print 1; print 5;", true, "1|5|"},
+        {"form feeds in a row, one finding", "print 1; print\f\f\f5;", "1|", {"lookalike"}, "print 1; print 5;", true, "1|5|"},
         // Visible, so a hint, and its removal only offered: the mark may be meant.
         {"an acute accent on print", "print\u0301 5;", "", {"marked-keyword"}, "print 5;", false, "5|"},
         // What is not found: a selector after an emoji, a word of Cyrillic letters, a mark in a literal.
