@@ -118,7 +118,8 @@ public:
         analysis_.text = text_;
         analysis_.coveredEnd = text_.size();
         reserveLists();
-        nextTab_ = nextQuote_ = nextVerticalTab_ = nextFormFeed_ = nextHigh_ = firstSplitByte(text_, TextForm::fileContents);
+        nextTab_ = nextQuote_ = nextVerticalTab_ = nextFormFeed_ = nextHigh_ = nextTrapByte_ =
+            firstSplitByte(text_, TextForm::fileContents);
         findMarks();
         if (parts_) {
             // The text's findings go to the part where they start, so they are known first: the
@@ -377,13 +378,15 @@ private:
         marks_ = {mark, end};
     }
 
-    // Whether [range) holds a byte that can make a trap (hasTrapByte). The next of each in the text
-    // is known, and looked for again once the words pass it, so the text is searched once.
+    // Whether [range) holds a byte that can make a trap (hasTrapByte). The next of each kind in
+    // the text is known, and looked for again once the words pass it, so the text is searched
+    // once; and so is the first of them all, so that a word before it costs one comparison.
     bool holdsTrapByte(ByteRange range) {
+        if (nextTrapByte_ >= range.begin) return nextTrapByte_ < range.end;
         if (nextHigh_ < range.begin) nextHigh_ = nextHighByte(text_, range.begin);
-        return nextAt(nextTab_, '\t', range.begin) < range.end || nextAt(nextQuote_, '"', range.begin) < range.end ||
-               nextAt(nextVerticalTab_, '\v', range.begin) < range.end || nextAt(nextFormFeed_, '\f', range.begin) < range.end ||
-               nextHigh_ < range.end;
+        nextTrapByte_ = std::min({nextAt(nextTab_, '\t', range.begin), nextAt(nextQuote_, '"', range.begin),
+                                  nextAt(nextVerticalTab_, '\v', range.begin), nextAt(nextFormFeed_, '\f', range.begin), nextHigh_});
+        return nextTrapByte_ < range.end;
     }
     std::size_t nextAt(std::size_t& next, char byte, std::size_t from) const {
         if (next < from) {
@@ -695,6 +698,7 @@ private:
     std::size_t nextQuote_ = 0;   // the first quote from there on
     std::size_t nextVerticalTab_ = 0;  // the first vertical tab, and form feed, from there on
     std::size_t nextFormFeed_ = 0;
+    std::size_t nextTrapByte_ = 0;  // the first of them all
     std::size_t nextHigh_ = 0;    // the first byte past ASCII from there on
     ByteRange marks_;             // the byte-order marks at the start, if any
     struct OpenLiteral {
