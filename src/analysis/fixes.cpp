@@ -568,8 +568,8 @@ std::size_t literalsMeetAfter(std::string_view text, std::size_t from, const Edi
 // one of `spans` (in order of their starts), read in `upTo` from `from` on: in order, those that
 // overlap made one. Without spans, the edits are one fix's.
 std::vector<ByteRange> touchedByFixes(const Analysis& analysis, std::string_view upTo, std::size_t from,
-                                      ByteRange edited, const std::vector<ByteRange>* spans) {
-    if (spans == nullptr || spans->size() < 2) return {touchedStatements(upTo, from, edited.end)};
+                                      std::size_t editsEnd, const std::vector<ByteRange>* spans) {
+    if (spans == nullptr || spans->size() < 2) return {touchedStatements(upTo, from, editsEnd)};
     std::vector<ByteRange> touched;
     for (const ByteRange& span : *spans) {
         std::size_t start = std::max(from, stretchStartFor(analysis.words, span.begin));
@@ -612,7 +612,7 @@ std::optional<ByteRange> literalsLeftOpen(const std::vector<Edit>& edits, std::s
 }
 
 template <class Edits>
-std::optional<Refusal> openLiteralsOf(const Edits& edits, std::string_view text, std::string_view, std::string_view after,
+std::optional<Refusal> openLiteralsOf(const Edits& edits, std::string_view text, std::string_view after,
                                       std::size_t from, std::size_t lead, const std::vector<ByteRange>& touched) {
     if constexpr (std::is_same_v<Edits, ListedEdits>) {
         if (touched.size() < 2) return std::nullopt;
@@ -670,7 +670,7 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
         // Where the statements the edits touch lie, within the stretch: what the run does after
         // them must stay.
         const std::vector<ByteRange> touched =
-            touchedByFixes(analysis, text.substr(0, to), from, {edits.firstBegin(), edits.lastEnd()}, spans);
+            touchedByFixes(analysis, text.substr(0, to), from, edits.lastEnd(), spans);
         // A long stretch to the text's end is analysed in parts, with and without the edits: side
         // by side where a thread can be had, else holding the places of the errors and warnings
         // of the one before them.
@@ -681,7 +681,7 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
             const std::string copied = inText ? std::string() : stretchOf(text, from, to);
             const std::string_view before = !inText ? std::string_view(copied) : text.substr(from - lead);
             const std::string after = edits.applyAt(before, from - lead);
-            if (const std::optional<Refusal> open = openLiteralsOf(edits, text, before, after, from, lead, touched)) return open;
+            if (const std::optional<Refusal> open = openLiteralsOf(edits, text, after, from, lead, touched)) return open;
 #if defined(VORN_SIDE_BY_SIDE)
             const std::optional<std::optional<Refusal>> sideBySide =
                 SideBySideComparison<Edits>(edits, from, lead, touched).compare(before, after, edits, inParts.wordsPerPart);
@@ -695,7 +695,7 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
         }
         const std::string before = stretchOf(text, from, to);
         const std::string after = edits.applyAt(before, from - lead);
-        if (const std::optional<Refusal> open = openLiteralsOf(edits, text, before, after, from, lead, touched)) return open;
+        if (const std::optional<Refusal> open = openLiteralsOf(edits, text, after, from, lead, touched)) return open;
         // A short stretch is analysed in the memory of the one before: a file has as many
         // fixes as traps. A long one in memory of its own, which it gives back.
         constexpr std::size_t short_ = 64 * 1024;

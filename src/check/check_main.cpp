@@ -463,10 +463,12 @@ private:
         hints_ = options_.hints.value_or(false);
         if (options_.noConfig) return true;
         std::error_code error;
-        // What standard input is named for lies in that name's folder.
-        const std::filesystem::path folder = path != "-"             ? std::filesystem::absolute(path, error).parent_path()
-                                             : options_.stdinName ? std::filesystem::absolute(*options_.stdinName, error).parent_path()
-                                                                  : std::filesystem::current_path(error);
+        // The program's path: standard input's is the name it is given, or none, when its
+        // settings are those of the working folder.
+        const std::filesystem::path program = path != "-"          ? std::filesystem::absolute(path, error)
+                                              : options_.stdinName ? std::filesystem::absolute(*options_.stdinName, error)
+                                                                   : std::filesystem::path();
+        const std::filesystem::path folder = program.empty() ? std::filesystem::current_path(error) : program.parent_path();
         if (error) return true;
         const std::optional<vorn::check::SettingsFinder::Found> found = finder_.settingsFor(folder);
         if (!found) return true;
@@ -481,12 +483,10 @@ private:
             return false;
         }
         // A code the command line selects stands over the file's disable= of it. Patterns are
-        // of the program's path from the file's folder: standard input's, of the name it is given.
-        const std::filesystem::path program = path != "-" ? std::filesystem::absolute(path, error)
-                                              : options_.stdinName ? std::filesystem::absolute(*options_.stdinName, error)
-                                                                   : std::filesystem::path();
+        // of the program's path from the file's folder.
         const std::vector<vorn::Code> disabled =
-            found->settings.disabledAt(program.empty() ? program : program.lexically_normal().lexically_relative(found->file.parent_path().lexically_normal()));
+            found->settings.disabledAt(program.empty() ? program
+                                                       : program.lexically_normal().lexically_relative(found->file.parent_path().lexically_normal()));
         std::copy_if(disabled.begin(), disabled.end(), std::back_inserter(disabled_), [this](vorn::Code code) { return !named(code); });
         // The command line's word on notes stands over the file's.
         hints_ = options_.hints.value_or(found->settings.hints.value_or(false));
