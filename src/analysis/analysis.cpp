@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "analysis/evidence.h"
+#include "analysis/stretch.h"
 #include "analysis/traps.h"
 #include "analysis/utf8.h"
 #include "operand_rule.h"
@@ -112,7 +113,48 @@ class Analyser {
 public:
     // With `parts`, the analysis is handed on in parts as it goes (analyseInParts).
     Analyser(std::string_view text, Analysis& analysis, const PartPlan* parts = nullptr)
-        : text_(text), analysis_(analysis), parts_(parts) {}
+        : text_(text), searched_(text), analysis_(analysis), parts_(parts) {}
+    // For a stretch of an edited text (analyseStretch).
+    Analyser(std::string_view text, Analysis& stretch, const StretchPlan& plan)
+        : text_(text), searched_(text), analysis_(stretch), parts_(nullptr), stretch_(&plan) {}
+
+    // The stretch from the plan's start up to where it stops, or to the text's end; gives where
+    // it ends. It is split in stretches that end just after a semicolon, each twice the one
+    // before, so that it reads about as far as it goes.
+    std::size_t runStretch() {
+        const StretchPlan& plan = *stretch_;
+        analysis_.text = text_;
+        analysis_.coveredEnd = text_.size();
+        ended_ = plan.start.ended;
+        lastWordEnd_ = plan.start.lastWordEnd;
+        nextResumeAt_ = plan.start.from + analysis_.resumeSpacing;
+        findMarks();
+        if (plan.start.from == 0) findByteOrderMark();
+        // At the text's start, a "#!" line is skipped as the run skips it.
+        const std::size_t first = plan.start.from == 0 ? firstSplitByte(text_, TextForm::fileContents) : plan.start.from;
+        for (std::size_t at = first, least = analysis_.resumeSpacing; at < text_.size() && !stopped_; least *= 2) {
+            const std::size_t to = stretchEndFrom(text_, at, least);
+            stretchEndsText_ = to == text_.size();
+            // The bytes that make traps are looked for no further than the stretch: the text
+            // after it may be long, and the stretch short.
+            searched_ = text_.substr(0, to);
+            nextTab_ = nextQuote_ = nextVerticalTab_ = nextFormFeed_ = nextHigh_ = nextTrapByte_ = 0;
+            splitFrom(text_.substr(0, to), at, *this);
+            at = to;
+        }
+        if (first >= text_.size()) {  // nothing after the start: the text ends there
+            stretchEndsText_ = true;
+            endText();
+        }
+        std::size_t end = text_.size();
+        if (stopped_) {
+            dropPastStop();
+            end = kept_.end;
+        }
+        gatherFindings(end);
+        linkConsequences();
+        return end;
+    }
 
     void run() {
         analysis_.text = text_;
@@ -151,10 +193,11 @@ public:
         });
     }
     void endText() {
+        if (stretch_ && !stretchEndsText_) return;  // a stretch of the text, whose end is not the text's
         ending_ = true;
         if (statementOpen_) endStatement(lastWordEnd_);
         closeInertRun();
-        if (ended_) noteUnreachable();
+        if (ended_ && !stretch_) noteUnreachable();
         if (openLiteral_ && openLiteral_->word + 1 == analysis_.words.size()) noteUnterminated(openLiteral_->start);
     }
 
@@ -300,7 +343,64 @@ private:
             analysis_.findings.push_back({Code::missingValue, Severity::warning, Finding::Recipe::endsWithoutValue, false,
                                           analysis_.words[keywordWord_].range, 0});
         }
-        if (parts_ && analysis_.words.size() >= parts_->wordsPerPart && !quoteMayPairPast(semicolonEnd)) cutAfter(semicolonEnd);
+        if (parts_) {
+            if (analysis_.words.size() >= parts_->wordsPerPart && !quoteMayPairPast(semicolonEnd)) cutAfter(semicolonEnd);
+        } else if ((semicolonEnd >= nextResumeAt_ || (stretch_ && semicolonEnd >= stretch_->stopFrom)) && !stopped_ && !ending_) {
+            considerResumePoint(semicolonEnd);
+        }
+    }
+
+    // A statement's end where the analysis could start again, the place of a resume point if one
+    // is due; in a stretch past the edit, where the analysis before it stands in the same state,
+    // the stretch stops.
+    void considerResumePoint(std::size_t end) {
+        if (!ended_ && (inert_.open || quoteWaits(end))) return;
+        if (stretch_ && end >= stretch_->stopFrom && stretch_->sameStateAt(end, analysis_, ended_)) {
+            stopAt(end);
+            return;
+        }
+        if (end < nextResumeAt_) return;
+        analysis_.resumePoints.push_back(end);
+        nextResumeAt_ = end + analysis_.resumeSpacing;
+    }
+
+    // Whether a lookalike quote found before `end` may pair with one after it: no quote or line
+    // feed stands between it and `end`. The bytes are searched once.
+    bool quoteWaits(std::size_t end) {
+        if (!quoteWaitsFrom_) return false;
+        const std::string_view between = text_.substr(*quoteWaitsFrom_, end - *quoteWaitsFrom_);
+        if (between.find_first_of("\"\n") != std::string_view::npos) {
+            quoteWaitsFrom_.reset();
+            return false;
+        }
+        quoteWaitsFrom_ = end;
+        return true;
+    }
+
+    // What the stretch holds when it stops: the analyser reads on to the end of the stretch the
+    // splitter was given, and what it takes past `end` is dropped.
+    void stopAt(std::size_t end) {
+        stopped_ = true;
+        kept_ = {end,
+                 analysis_.words.size(),
+                 analysis_.statements.size(),
+                 analysis_.effects.size(),
+                 analysis_.findings.size(),
+                 analysis_.cutWords.size(),
+                 analysis_.resumePoints.size(),
+                 analysis_.exitStatus,
+                 analysis_.reachableEnd};
+    }
+    void dropPastStop() {
+        analysis_.words.resize(kept_.words);
+        analysis_.statements.resize(kept_.statements);
+        analysis_.effects.resize(kept_.effects);
+        analysis_.findings.resize(kept_.findings);
+        analysis_.cutWords.resize(kept_.cutWords);
+        analysis_.resumePoints.resize(kept_.resumePoints);
+        analysis_.exitStatus = kept_.exitStatus;
+        analysis_.reachableEnd = kept_.reachableEnd;
+        std::erase_if(wordFindings_, [this](const Finding& finding) { return finding.range.begin >= kept_.end; });
     }
 
     // The run of words of no effect that is open, if one is, ends with the last word taken.
@@ -355,16 +455,20 @@ private:
 
     // Traps of the text as a whole: a byte-order mark, carriage returns.
     void findTextTraps() {
+        findByteOrderMark();
         const std::size_t first = firstSplitByte(text_, TextForm::fileContents);
-        if (marks_.end > marks_.begin) {
-            textFindings_.push_back({Code::byteOrderMark, Severity::warning, Finding::Recipe::byteOrderMark, false, marks_, 0});
-        }
         const std::string_view scanned = text_.substr(first, std::min(text_.size(), analysis_.reachableEnd) - first);
         const auto returns = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
         if (returns != 0) {
             const std::size_t firstReturn = first + scanned.find('\r');
             textFindings_.push_back({Code::carriageReturn, Severity::warning, Finding::Recipe::carriageReturns, false,
                                      {firstReturn, firstReturn + 1}, returns});
+        }
+    }
+
+    void findByteOrderMark() {
+        if (marks_.end > marks_.begin) {
+            textFindings_.push_back({Code::byteOrderMark, Severity::warning, Finding::Recipe::byteOrderMark, false, marks_, 0});
         }
     }
 
@@ -383,15 +487,15 @@ private:
     // once; and so is the first of them all, so that a word before it costs one comparison.
     bool holdsTrapByte(ByteRange range) {
         if (nextTrapByte_ >= range.begin) return nextTrapByte_ < range.end;
-        if (nextHigh_ < range.begin) nextHigh_ = nextHighByte(text_, range.begin);
+        if (nextHigh_ < range.begin) nextHigh_ = nextHighByte(searched_, range.begin);
         nextTrapByte_ = std::min({nextAt(nextTab_, '\t', range.begin), nextAt(nextQuote_, '"', range.begin),
                                   nextAt(nextVerticalTab_, '\v', range.begin), nextAt(nextFormFeed_, '\f', range.begin), nextHigh_});
         return nextTrapByte_ < range.end;
     }
     std::size_t nextAt(std::size_t& next, char byte, std::size_t from) const {
         if (next < from) {
-            const void* hit = std::memchr(text_.data() + from, byte, text_.size() - from);
-            next = hit == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
+            const void* hit = std::memchr(searched_.data() + from, byte, searched_.size() - from);
+            next = hit == nullptr ? searched_.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - searched_.data());
         }
         return next;
     }
@@ -405,6 +509,7 @@ private:
         if (traps_.openLiteral) openLiteral_ = OpenLiteral{index, *traps_.openLiteral};
         // Where parts are cut, the quotes that may still pair are followed.
         if (parts_ && (quoteSinceBound_ || !traps_.lookalikeQuotes.empty())) followQuotes(range);
+        if (!parts_ && !traps_.lookalikeQuotes.empty()) quoteWaitsFrom_ = traps_.lookalikeQuotes.back();
     }
     // The findings of the traps in the word at `range`, whose index is `index`, added to `found`.
     void trapsOfWord(ByteRange range, std::size_t index, std::vector<Finding>& found) {
@@ -665,6 +770,7 @@ private:
     }
 
     std::string_view text_;
+    std::string_view searched_;  // the text up to where the bytes that make traps are looked for
     Analysis& analysis_;
     // Findings go to the analysis's list as the pass finds them, in the order of their starts:
     // those of the run, and the runs of words of no effect, which never start together, since
@@ -693,6 +799,24 @@ private:
     // the next lookalike quote, quote or line feed after a cut looked at stands.
     bool quoteSinceBound_ = false;
     Stop nextStop_;
+    // For a stretch of an edited text: its plan, whether the splitter's stretch ends the text,
+    // and once it stops, where and what it holds there.
+    const StretchPlan* stretch_ = nullptr;
+    bool stretchEndsText_ = false;
+    bool stopped_ = false;
+    struct Kept {
+        std::size_t end = 0;
+        std::size_t words = 0;
+        std::size_t statements = 0;
+        std::size_t effects = 0;
+        std::size_t findings = 0;
+        std::size_t cutWords = 0;
+        std::size_t resumePoints = 0;
+        std::optional<int> exitStatus;
+        std::size_t reachableEnd = 0;
+    } kept_;
+    std::size_t nextResumeAt_ = analysis_.resumeSpacing;  // the place the next resume point is due from
+    std::optional<std::size_t> quoteWaitsFrom_;  // where the search for a bound of a lookalike quote goes on
     bool ended_ = false;          // an exit ended the run: the words after it are only stored
     std::size_t nextTab_ = 0;     // the first tab from the word looked at on
     std::size_t nextQuote_ = 0;   // the first quote from there on
@@ -710,6 +834,14 @@ private:
 };
 
 }  // namespace
+
+std::size_t analyseStretch(std::string_view text, const StretchPlan& plan, Analysis& stretch) {
+    emptyLists(stretch);
+    stretch.resumePoints.clear();
+    stretch.exitStatus.reset();
+    stretch.reachableEnd = static_cast<std::size_t>(-1);
+    return Analyser(text, stretch, plan).runStretch();
+}
 
 void analyseInParts(std::string_view fileContents, const std::function<void(const Analysis& part)>& take,
                     std::size_t wordsPerPart) {
@@ -734,6 +866,7 @@ Analysis analyse(std::string_view fileContents) {
 
 void analyse(std::string_view fileContents, Analysis& analysis) {
     emptyLists(analysis);
+    analysis.resumePoints.clear();
     analysis.exitStatus.reset();
     analysis.reachableEnd = static_cast<std::size_t>(-1);
     Analyser(fileContents, analysis).run();

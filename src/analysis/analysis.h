@@ -163,6 +163,12 @@ struct Analysis {
     // text's end, or for a part of an analysis (analyseInParts), just after the semicolon of its
     // last statement, or after the word where a long statement was cut.
     std::size_t coveredEnd = static_cast<std::size_t>(-1);
+    // Places just after a statement's semicolon where what follows is read as if the text began
+    // there: no run of words of no effect is open and no lookalike quote waits for its partner.
+    // One about every `resumeSpacing` bytes, in order: the analysis of an edited text starts
+    // again at the last before the edit (reanalyse, in resume.h). A part of an analysis has none.
+    std::vector<std::size_t> resumePoints;
+    std::size_t resumeSpacing = 4096;
 
     // A word as the run sees it, without the line feeds it drops.
     std::string_view bytesOf(const AnalysedWord& word) const;

@@ -165,6 +165,9 @@ class Splitter {
 public:
     Splitter(std::string_view text, TextForm form, Sink& sink)
         : text_(text), form_(form), sink_(sink), pos_(firstSplitByte(text, form)) {}
+    // Starts at `from`, just after a semicolon outside literals and unshielded, where the bytes
+    // before decide nothing of what follows: the events' places are those in `text`.
+    Splitter(std::string_view text, std::size_t from, Sink& sink) : text_(text), form_(TextForm::fileRest), sink_(sink), pos_(from) {}
 
     void run() { finish(text_); }
 
@@ -486,6 +489,12 @@ private:
 template <MaskPath Path = MaskPath::best, class Sink>
 void split(std::string_view text, TextForm form, Sink& sink) {
     Splitter<Sink, Path>(text, form, sink).run();
+}
+
+// The bytes of a program file from `from` on, a place just after a statement's semicolon.
+template <MaskPath Path = MaskPath::best, class Sink>
+void splitFrom(std::string_view text, std::size_t from, Sink& sink) {
+    Splitter<Sink, Path>(text, from, sink).run();
 }
 
 }  // namespace vorn

@@ -1,0 +1,37 @@
+// The analysis of a stretch of an edited text, from a place where the analysis before the edit
+// could resume up to one past the edit where it stands in the same state: the seam between the
+// analysis and its resuming (resume.h).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "analysis/analysis.h"
+
+namespace vorn {
+
+// Where a stretch starts, and what the text before it decided.
+struct StretchStart {
+    std::size_t from = 0;         // 0, or a resume point
+    bool ended = false;           // an exit before `from` ended the run
+    std::size_t lastWordEnd = 0;  // of the last word before `from`
+};
+
+struct StretchPlan {
+    StretchStart start;
+    // The first place the stretch may stop at: past the edit.
+    std::size_t stopFrom = 0;
+    // Whether the analysis before the edit holds a resume point at `place` (a place of the new
+    // text) and stands there as the stretch does: whether an exit ended the run, and which.
+    std::function<bool(std::size_t place, const Analysis& stretch, bool ended)> sameStateAt;
+};
+
+// Analyses `text` from the plan's start into `stretch`: its words, statements, effects, findings
+// and their links, indexed from 0 at the start, and its resume points. Left out are what the
+// text as a whole decides (its carriage returns, the words no run reaches), and a byte-order
+// mark unless the stretch starts the text. Stops at the first statement's end where the plan
+// says so, or at the text's end; gives where it stopped.
+std::size_t analyseStretch(std::string_view text, const StretchPlan& plan, Analysis& stretch);
+
+}  // namespace vorn
