@@ -48,6 +48,29 @@ LineIndex::LineIndex(std::string_view text, LineEnds ends)
     }
 }
 
+// A start depends on the two bytes before it and on its own (a carriage return ends a line
+// unless a line feed follows it): those that the change reaches are found again.
+void LineIndex::update(std::string_view text, TextChange change) {
+    if (lineStarts_.isWide() != (text.size() > std::numeric_limits<std::uint32_t>::max())) {
+        *this = LineIndex(text, ends_);
+        return;
+    }
+    const std::size_t changedFrom = change.begin;  // starts before it stay
+    const std::size_t oldKeptFrom = change.begin + change.removed + 2;  // starts from here on move
+    const std::size_t newKeptFrom = change.begin + change.added + 2;
+    const std::size_t first = lineStarts_.startingBy(changedFrom == 0 ? 0 : changedFrom - 1);
+    std::size_t after = first;
+    while (after < lineStarts_.size() && lineStarts_[after] < oldKeptFrom) ++after;
+    std::vector<std::size_t> found;
+    for (std::size_t start = std::max<std::size_t>(changedFrom, 1); start < newKeptFrom && start <= text.size(); ++start) {
+        const char before = text[start - 1];
+        const bool endsLine = before == '\n' || (ends_ == LineEnds::any && before == '\r' && (start == text.size() || text[start] != '\n'));
+        if (endsLine) found.push_back(start);
+    }
+    lineStarts_.replace(first, after, found, static_cast<std::ptrdiff_t>(change.added) - static_cast<std::ptrdiff_t>(change.removed));
+    text_ = text;
+}
+
 std::size_t LineIndex::lineEnd(std::size_t line) const {
     if (line + 1 >= lineStarts_.size()) return text_.size();
     const std::size_t next = lineStarts_[line + 1];

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/text_change.h"
+
 namespace vorn {
 
 // Where lines end.
@@ -38,6 +40,15 @@ public:
         }
     }
     std::size_t size() const { return isWide_ ? wideStarts_.size() : narrowStarts_.size(); }
+    bool isWide() const { return isWide_; }
+    // Puts `starts` in place of [from, to), and moves each start after them by `shift`.
+    void replace(std::size_t from, std::size_t to, const std::vector<std::size_t>& starts, std::ptrdiff_t shift) {
+        if (isWide_) {
+            replaceIn(wideStarts_, from, to, starts, shift);
+        } else {
+            replaceIn(narrowStarts_, from, to, starts, shift);
+        }
+    }
     std::size_t operator[](std::size_t line) const { return isWide_ ? wideStarts_[line] : narrowStarts_[line]; }
     // How many lines start at or before `offset`.
     std::size_t startingBy(std::size_t offset) const {
@@ -51,6 +62,15 @@ public:
     }
 
 private:
+    template <class Start>
+    static void replaceIn(std::vector<Start>& list, std::size_t from, std::size_t to, const std::vector<std::size_t>& starts,
+                          std::ptrdiff_t shift) {
+        for (std::size_t i = to; i < list.size(); ++i) list[i] = static_cast<Start>(static_cast<std::ptrdiff_t>(list[i]) + shift);
+        const auto first = list.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto kept = list.erase(first, list.begin() + static_cast<std::ptrdiff_t>(to));
+        list.insert(kept, starts.begin(), starts.end());
+    }
+
     bool isWide_;
     std::vector<std::uint32_t> narrowStarts_;
     std::vector<std::size_t> wideStarts_;
@@ -59,6 +79,9 @@ private:
 class LineIndex {
 public:
     LineIndex(std::string_view text, LineEnds ends);
+    // Makes it the index of `text`, which is the text indexed with `change` made: the lines
+    // before the change are kept, and those after it moved.
+    void update(std::string_view text, TextChange change);
 
     // The position of the byte at `offset` (at most the text's size). An offset inside a line
     // end (the LF of a CRLF) is the end of its line: a position never lies past its line.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -555,6 +556,34 @@ TEST(LineIndex, FindsTheLinesThatAPlainReadingFinds) {
                 EXPECT_EQ(lines.lineStart(line), expected[line].first);
                 EXPECT_EQ(lines.lineEnd(line), expected[line].second);
             }
+        }
+    }
+}
+
+// Edits that split a CRLF, make one of a CR and an LF, or take a line end away, at the start,
+// the end and between: the index updated is the index made afresh.
+TEST(LineIndex, UpdatedAfterAnEditIsTheIndexOfTheEditedText) {
+    const std::vector<std::string> parts = {"\r", "\n", "\r\n", "a", "bc", "\r\r", "\n\r"};
+    std::mt19937 random(9);
+    const auto partsOf = [&](unsigned most) {
+        std::string made;
+        for (unsigned i = 0, count = random() % (most + 1); i < count; ++i) made += parts[random() % parts.size()];
+        return made;
+    };
+    for (int trial = 0; trial < 2000; ++trial) {
+        const LineEnds ends = trial % 2 == 0 ? LineEnds::any : LineEnds::lineFeed;
+        std::deque<std::string> versions{partsOf(12)};
+        LineIndex lines(versions.back(), ends);
+        for (int edit = 0; edit < 4; ++edit) {
+            const std::string& text = versions.back();
+            const std::size_t begin = random() % (text.size() + 1);
+            const std::size_t removed = std::min<std::size_t>(text.size() - begin, random() % 4);
+            const std::string& edited = versions.emplace_back(text.substr(0, begin) + partsOf(3) + text.substr(begin + removed));
+            SCOPED_TRACE(::testing::PrintToString(text) + " -> " + ::testing::PrintToString(edited));
+            lines.update(edited, changeBetween(text, edited));
+            const LineIndex fresh(edited, ends);
+            ASSERT_EQ(lines.lineCount(), fresh.lineCount());
+            for (std::size_t line = 0; line < fresh.lineCount(); ++line) ASSERT_EQ(lines.lineStart(line), fresh.lineStart(line));
         }
     }
 }
