@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/analysis.h"
+#include "analysis/resume.h"
 #include "server/language_server.h"
 
 namespace {
@@ -51,6 +52,26 @@ void analyse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(analyse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The analysis made again after a blank is typed in the middle of the document, or taken out
+// again: from the last resume point before it to where it stands as before.
+void reanalyseOneCharacter(benchmark::State& state) {
+    const std::string& text = document(state);
+    const std::size_t middle = text.size() / 2;
+    const std::string typed = text.substr(0, middle) + " " + text.substr(middle);
+    vorn::Analysis analysis;
+    vorn::analyse(text, analysis);
+    bool insert = true;
+    for (auto _ : state) {
+        if (insert) {
+            vorn::reanalyse(typed, {middle, 0, 1}, analysis);
+        } else {
+            vorn::reanalyse(text, {middle, 1, 0}, analysis);
+        }
+        insert = !insert;
+    }
+}
+BENCHMARK(reanalyseOneCharacter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A server with the document open, as an editor leaves it.
 void openDocument(vorn::LanguageServer& server, const std::string& text) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "analysis/resume.h"
 #include "json/json_writer.h"
 #include "parser/classifier.h"
 #include "platform/source_file.h"
@@ -169,12 +170,14 @@ std::string hiddenBytesOf(std::string_view uri, std::string_view text) {
 LanguageServer::Document::Document(std::string contents)
     : text(std::move(contents)), analysis(analyse(text)), lines(text, LineEnds::any) {}
 
-// Analysed in the old analysis's memory: fresh memory for a large document costs more than
-// the analysis itself.
+// The analysis is made again only from the last place before the change where it can resume,
+// up to where it stands as before: a character typed costs about a statement, not the document.
 void LanguageServer::Document::replaceText(std::string contents) {
+    const TextChange change = changeBetween(text, contents);
+    reanalyse(contents, change, analysis);
     text = std::move(contents);
-    analyse(text, analysis);
-    lines = LineIndex(text, LineEnds::any);
+    analysis.text = text;  // a short text moves its bytes with it
+    lines.update(text, change);
 }
 
 namespace {
@@ -456,8 +459,10 @@ public:
         return true;
     }
 
+    // The text the changes make; the lines of it are not indexed here, which the document does
+    // by the change alone.
     std::string result() {
-        settle();
+        if (!edits_.empty()) return applyEdits(base_, edits_);
         return ownsText_ ? std::move(owned_) : std::string(base_);
     }
 
@@ -578,11 +583,21 @@ bool LanguageServer::goesOutAlone(const Analysis& analysis, std::size_t index) c
 
 json LanguageServer::publish(const std::string& uri) const {
     const Document& document = *documents_.at(uri);
-    // Only the messages of those that go out are made: fixes wait for a code action.
-    std::vector<const Finding*> found;
+    // Only the messages of those that go out are made: fixes wait for a code action. The rest
+    // are counted, the links to causes walked beside the findings (as goesOutAlone tells them).
     const Analysis& analysis = document.analysis;
+    std::vector<const Finding*> found;
+    std::size_t goingOut = 0;
+    auto link = analysis.toldWithCause.begin();
     for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
-        if (goesOutAlone(analysis, i)) found.push_back(&analysis.findings[i]);
+        const Finding& finding = analysis.findings[i];
+        if (!enabled(finding.code)) continue;
+        while (link != analysis.toldWithCause.end() && link->consequence < i) ++link;
+        const bool toldInsideCause = link != analysis.toldWithCause.end() && link->consequence == i &&
+                                     enabled(analysis.findings[link->cause].code);
+        if (toldInsideCause) continue;
+        if (found.size() <= maxDiagnostics) found.push_back(&finding);
+        ++goingOut;
     }
     // Diagnostics come in the order of their starts: the cursor takes each in its turn.
     PositionCursor cursor(document.lines, unit_);
@@ -596,8 +611,8 @@ json LanguageServer::publish(const std::string& uri) const {
                                analysis.relatedOf(finding)};
         diagnostics.push_back(diagnosticJson(cursor, uri, shown));
     }
-    if (found.size() > maxDiagnostics) {
-        const std::size_t more = found.size() - maxDiagnostics;
+    if (goingOut > maxDiagnostics) {
+        const std::size_t more = goingOut - maxDiagnostics;
         diagnostics.push_back({{"range", rangeOf(cursor, found[maxDiagnostics]->range)},
                                {"severity", 3},
                                {"code", nameOf(Code::tooMany)},
