@@ -381,23 +381,17 @@ private:
     // splitter was given, and what it takes past `end` is dropped.
     void stopAt(std::size_t end) {
         stopped_ = true;
-        kept_ = {end,
-                 analysis_.words.size(),
-                 analysis_.statements.size(),
-                 analysis_.effects.size(),
-                 analysis_.findings.size(),
-                 analysis_.cutWords.size(),
-                 analysis_.resumePoints.size(),
-                 analysis_.exitStatus,
-                 analysis_.reachableEnd};
+        const ListCounts counts{analysis_.words.size(),   analysis_.statements.size(), analysis_.effects.size(),
+                                analysis_.findings.size(), analysis_.cutWords.size(),   analysis_.resumePoints.size()};
+        kept_ = {end, counts, analysis_.exitStatus, analysis_.reachableEnd};
     }
     void dropPastStop() {
-        analysis_.words.resize(kept_.words);
-        analysis_.statements.resize(kept_.statements);
-        analysis_.effects.resize(kept_.effects);
-        analysis_.findings.resize(kept_.findings);
-        analysis_.cutWords.resize(kept_.cutWords);
-        analysis_.resumePoints.resize(kept_.resumePoints);
+        analysis_.words.resize(kept_.counts.words);
+        analysis_.statements.resize(kept_.counts.statements);
+        analysis_.effects.resize(kept_.counts.effects);
+        analysis_.findings.resize(kept_.counts.findings);
+        analysis_.cutWords.resize(kept_.counts.cutWords);
+        analysis_.resumePoints.resize(kept_.counts.resumePoints);
         analysis_.exitStatus = kept_.exitStatus;
         analysis_.reachableEnd = kept_.reachableEnd;
         std::erase_if(wordFindings_, [this](const Finding& finding) { return finding.range.begin >= kept_.end; });
@@ -806,12 +800,7 @@ private:
     bool stopped_ = false;
     struct Kept {
         std::size_t end = 0;
-        std::size_t words = 0;
-        std::size_t statements = 0;
-        std::size_t effects = 0;
-        std::size_t findings = 0;
-        std::size_t cutWords = 0;
-        std::size_t resumePoints = 0;
+        ListCounts counts;
         std::optional<int> exitStatus;
         std::size_t reachableEnd = 0;
     } kept_;

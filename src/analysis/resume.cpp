@@ -212,14 +212,8 @@ bool detailIsWord(Finding::Recipe recipe) {
 
 // The stretch of the old analysis that the new one replaces: its first word, statement, effect,
 // finding, link, cut word and resume point after its start and after its end.
-struct Bounds {
-    std::size_t words = 0;
-    std::size_t statements = 0;
-    std::size_t effects = 0;
-    std::size_t findings = 0;
+struct Bounds : ListCounts {
     std::size_t links = 0;
-    std::size_t cutWords = 0;
-    std::size_t resumePoints = 0;
 
     static Bounds at(const Analysis& analysis, std::size_t place) {
         Bounds bounds;

@@ -11,6 +11,16 @@
 
 namespace vorn {
 
+// How many items of each of its lists an analysis holds before a place.
+struct ListCounts {
+    std::size_t words = 0;
+    std::size_t statements = 0;
+    std::size_t effects = 0;
+    std::size_t findings = 0;
+    std::size_t cutWords = 0;
+    std::size_t resumePoints = 0;
+};
+
 // Where a stretch starts, and what the text before it decided.
 struct StretchStart {
     std::size_t from = 0;         // 0, or a resume point
