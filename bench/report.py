@@ -168,8 +168,10 @@ def main():
                 # A rate to reach: judged as seconds a 10 MB document may take at that rate.
                 table.add("server", label, f"{ms(seconds)} ({rate:.0f} MB/s)", 150 / rate if rate else None, 1.0)
                 continue
-            target = {"didChangeToPublish": 1.0, "oneCharacterToPublish": 0.1}.get(what)
-            table.add("server", label, f"{ms(seconds)} ({rate:.0f} MB/s)", seconds if target else None, target)
+            # A character typed is answered in milliseconds: the analysis resumes where it can.
+            target = {"didChangeToPublish": 1.0, "oneCharacterToPublish": 0.01}.get(what)
+            shown = f"{ms(seconds)} ({rate:.0f} MB/s)" if rate else ms(seconds)
+            table.add("server", label, shown, seconds if target else None, target)
 
     for name in ("machine", "sizes"):
         path = os.path.join(results, name + ".txt")
