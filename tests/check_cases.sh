@@ -74,6 +74,19 @@ printf 'print 5abc;\nprint "\xff";\n' > "$work/<a&b>.vorn"
 (cd "$work" && "$checker" --format=checkstyle '<a&b>.vorn') > "$work/out"
 python3 -c 'import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); sys.exit(d.getElementsByTagName("file")[0].getAttribute("name") != "<a&b>.vorn")' "$work/out" 2> /dev/null \
     && pass || fail "checkstyle of <a&b>.vorn: $(head -c 300 "$work/out")"
+# JUnit's XML: a testsuite a file, its count told before its testcases, a failing testcase a
+# finding and one passing testcase for a file without any; a file's markup characters escaped.
+printf 'print 1;\n' > "$work/clean.vorn"
+(cd "$work" && "$checker" --format=junit '<a&b>.vorn' clean.vorn) > "$work/out"
+python3 - "$work/out" <<'PY' && pass || fail "junit of <a&b>.vorn and clean.vorn: $(head -c 400 "$work/out")"
+import sys, xml.dom.minidom as m
+suites = m.parse(sys.argv[1]).getElementsByTagName("testsuite")
+found = [(s.getAttribute("name"), s.getAttribute("tests"), s.getAttribute("failures"),
+          [c.getAttribute("name") for c in s.getElementsByTagName("testcase")],
+          len(s.getElementsByTagName("failure"))) for s in suites]
+sys.exit(found != [("<a&b>.vorn", "1", "1", ["vorn-check.partial-number"], 1),
+                   ("clean.vorn", "1", "0", ["vorn-check"], 0)])
+PY
 "$checker" --format=gitlab --hints traps.vorn hints.vorn > "$work/out"
 python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); sys.exit(len(d) < 10 or len({x["fingerprint"] for x in d}) != len(d))' "$work/out" \
     && pass || fail "gitlab fingerprints: $(head -c 300 "$work/out")"

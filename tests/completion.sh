@@ -57,7 +57,7 @@ vorn-check --severity=|error hint warning
 vorn-check --severity w|warning 
 vorn-check --max-warnings | 
 vorn-check --max-warnings=| 
-vorn-check --format=|checkstyle gcc github gitlab json sarif text 
+vorn-check --format=|checkstyle gcc github gitlab json junit sarif text 
 vorn-check --color=|always auto never 
 vorn-check --explain=|$codes
 vorn-check --format=s|sarif 
@@ -129,11 +129,11 @@ while IFS='|' read -r shell tabs line after listed; do
     grep -qxF -- "$after" <<< "$shown" && grep -qF -- "$listed" <<< "$shown" && pass \
         || fail "$shell: '$line' and $tabs Tab: wanted '$after' and '$listed', got: $(grep -v '^$' <<< "$shown" | head -3)"
 done <<'CASES'
-bash|2|vorn-check --format=|$ vorn-check --format=|checkstyle gcc github gitlab json sarif text
+bash|2|vorn-check --format=|$ vorn-check --format=|checkstyle gcc github gitlab json junit sarif text
 bash|2|vorn-check --color=|$ vorn-check --color=|always auto never
 bash|2|vorn-check --disable=|$ vorn-check --disable=|byte-order-mark
 bash|2|vorn-check --explain=|$ vorn-check --explain=|byte-order-mark
-zsh|1|vorn-check --format=|% vorn-check --format=|checkstyle gcc github gitlab json sarif text
+zsh|1|vorn-check --format=|% vorn-check --format=|checkstyle gcc github gitlab json junit sarif text
 zsh|1|vorn-check --color=|% vorn-check --color=|always auto never
 zsh|1|vorn-check --severity=|% vorn-check --severity=|error hint warning
 zsh|1|vorn-check --disable=|% vorn-check --disable=|byte-order-mark -- warning

@@ -69,7 +69,7 @@ _vorn_check() {
     esac
     local prefix=${word%"$value"}
     case $option in
-        --format) mapfile -t candidates < <(compgen -P "$prefix" -W 'text gcc json sarif github gitlab checkstyle' -- "$value") ;;
+        --format) mapfile -t candidates < <(compgen -P "$prefix" -W 'text gcc json sarif github gitlab checkstyle junit' -- "$value") ;;
         --color) mapfile -t candidates < <(compgen -P "$prefix" -W 'auto always never' -- "$value") ;;
         --severity) mapfile -t candidates < <(compgen -P "$prefix" -W 'error warning hint' -- "$value") ;;
         --max-warnings) ;;  # a number: nothing to offer

@@ -55,8 +55,8 @@ constexpr std::string_view help =
     "                   count in no status, and --fix and --diff leave their codes\n"
     "  --format=FORMAT  text (the source line and a caret under each finding; the default),\n"
     "                   gcc (one line a finding), json, sarif (SARIF 2.1.0), github (GitHub\n"
-    "                   Actions' annotations), gitlab (GitLab's code quality report), or\n"
-    "                   checkstyle (Checkstyle's XML)\n"
+    "                   Actions' annotations), gitlab (GitLab's code quality report),\n"
+    "                   checkstyle (Checkstyle's XML), or junit (JUnit's XML test report)\n"
     "  --statistics     print how many findings of each code, most first, not the findings\n"
     "  --watch          check again each time a file checked changes, until Ctrl-C (status 0)\n"
     "  -o FILE, --output-file=FILE\n"
@@ -90,7 +90,7 @@ constexpr std::string_view help =
     "read or written, a folder held no .vorn file, the usage was wrong, the report could not\n"
     "be written, or memory ran out.\n";
 
-enum class Format { text, gcc, json, sarif, github, gitlab, checkstyle };
+enum class Format { text, gcc, json, sarif, github, gitlab, checkstyle, junit };
 
 enum class Colour { automatic, always, never };
 
@@ -137,13 +137,14 @@ std::string codeNames() {
 template <class Choice>
 using Named = std::pair<std::string_view, Choice>;
 
-constexpr std::array<Named<Format>, 7> formats = {{{"text", Format::text},
+constexpr std::array<Named<Format>, 8> formats = {{{"text", Format::text},
                                                    {"gcc", Format::gcc},
                                                    {"json", Format::json},
                                                    {"sarif", Format::sarif},
                                                    {"github", Format::github},
                                                    {"gitlab", Format::gitlab},
-                                                   {"checkstyle", Format::checkstyle}}};
+                                                   {"checkstyle", Format::checkstyle},
+                                                   {"junit", Format::junit}}};
 constexpr std::array<Named<Colour>, 3> colours = {{{"auto", Colour::automatic}, {"always", Colour::always}, {"never", Colour::never}}};
 constexpr std::array<Named<vorn::Severity>, 3> severities = {
     {{"error", vorn::Severity::error}, {"warning", vorn::Severity::warning}, {"hint", vorn::Severity::hint}}};
@@ -374,6 +375,8 @@ public:
         if (document_) out_.put(document_->opening());
         const bool checkstyle = !options_.diff && !options_.statistics && options_.format == Format::checkstyle;
         if (checkstyle) out_.put(vorn::check::CheckstyleFormat::documentOpening());
+        const bool junit = !options_.diff && !options_.statistics && options_.format == Format::junit;
+        if (junit) out_.put(vorn::check::JunitFormat::documentOpening());
         for (const std::string& path : options_.files) {
             std::error_code error;  // a path that cannot be followed is said when it is read
             if (path != "-" && std::filesystem::is_directory(path, error)) {
@@ -386,6 +389,8 @@ public:
             out_.put(document_->closing());
         } else if (checkstyle) {
             out_.put(vorn::check::CheckstyleFormat::documentClosing());
+        } else if (junit) {
+            out_.put(vorn::check::JunitFormat::documentClosing());
         } else if (options_.statistics) {
             out_.put(statisticsTable());
         } else if (options_.format == Format::text && !options_.diff && !options_.quiet) {
@@ -589,6 +594,7 @@ private:
         std::optional<vorn::check::GithubFormat> github;
         std::optional<vorn::check::GitlabFormat> gitlab;
         std::optional<vorn::check::CheckstyleFormat> checkstyle;
+        std::optional<vorn::check::JunitFormat> junit;
         switch (options_.format) {
             case Format::text:
             case Format::gcc: compiler.emplace(file, options_.format == Format::text, vorn::check::Palette{colourOn(options_.colour)}); break;
@@ -597,6 +603,13 @@ private:
             case Format::github: github.emplace(file); break;
             case Format::gitlab: gitlab.emplace(file); break;
             case Format::checkstyle: checkstyle.emplace(file); break;
+            // A testsuite tells its count first: the findings are counted by a pass of their own.
+            case Format::junit:
+                if (!options_.statistics) {
+                    junit.emplace(file, shownCount(text));
+                    out_.put(junit->opening());
+                }
+                break;
         }
         bool any = false;
         bool mayBeFixed = false;
@@ -620,6 +633,7 @@ private:
                 if (compiler) out_.put(compiler->entry(diagnostic));
                 if (github) out_.put(github->entry(diagnostic));
                 if (checkstyle) out_.put(checkstyle->entry(diagnostic));
+                if (junit) out_.put(junit->entry(diagnostic));
                 if (json || sarif || gitlab) {
                     written.clear();
                     vorn::JsonWriter writer = document_->element(written);
@@ -639,6 +653,7 @@ private:
             }
         }, reportPart);
         if (checkstyle) out_.put(checkstyle->end());
+        if (junit) out_.put(junit->end());
         if (any) summary_.endFile();
         return mayBeFixed;
     }

@@ -352,6 +352,36 @@ std::string CheckstyleFormat::entry(const Diagnostic& diagnostic) {
 
 std::string CheckstyleFormat::end() const { return opened_ ? "</file>\n" : ""; }
 
+JunitFormat::JunitFormat(const ReportedFile& file, std::size_t findings)
+    : name_(xmlAttribute(shownText(file.shown))), findings_(findings), lines_(file.text) {}
+
+std::string_view JunitFormat::documentOpening() { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"vorn-check\">\n"; }
+std::string_view JunitFormat::documentClosing() { return "</testsuites>\n"; }
+
+std::string JunitFormat::opening() const {
+    const std::string count = std::to_string(findings_);
+    std::string element = "  <testsuite name=\"" + name_ + "\" tests=\"" + (findings_ == 0 ? "1" : count) + "\" failures=\"" + count +
+                          "\" errors=\"0\" skipped=\"0\">\n";
+    if (findings_ == 0) element += "    <testcase name=\"vorn-check\" classname=\"" + name_ + "\"/>\n";
+    return element;
+}
+
+std::string JunitFormat::entry(const Diagnostic& diagnostic) {
+    const LinePosition start = lines_.position(diagnostic.range.begin);
+    const std::string line = std::to_string(start.line + 1);
+    const std::string column = std::to_string(start.column + 1);
+    std::string message = diagnostic.message;
+    for (const RelatedFinding& related : diagnostic.related) message += "; " + std::string(severityWord(related.severity)) + ": " + related.message;
+    const std::string code(nameOf(diagnostic.code));
+    std::string element = "    <testcase name=\"vorn-check." + code + "\" classname=\"" + name_ + "\" file=\"" + name_ + "\" line=\"" + line + "\">\n";
+    element += "      <failure message=\"" + xmlAttribute(message) + "\" type=\"" + std::string(severityWord(diagnostic.severity)) + "\">";
+    element += name_ + ":" + line + ":" + column + ": " + std::string(severityWord(diagnostic.severity)) + ": " + xmlAttribute(message) + " [" + code + "]";
+    element += "</failure>\n    </testcase>\n";
+    return element;
+}
+
+std::string JunitFormat::end() const { return "  </testsuite>\n"; }
+
 SarifFormat::SarifFormat(const ReportedFile& file)
     : lines_(file.text, LineEnds::any),
       starts_(lines_, ColumnUnit::utf16),

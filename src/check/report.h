@@ -107,6 +107,27 @@ private:
     bool opened_ = false;
 };
 
+// JUnit's XML, as CI servers read test reports: a testsuite a file, named for it, with the
+// count of its findings; a failing testcase a finding (named vorn-check.CODE, with its line),
+// whose failure holds the message and the line a compiler would print; a file without findings
+// one passing testcase. Bytes that are no UTF-8 become U+FFFD.
+class JunitFormat {
+public:
+    // `findings` is how many entries the file will have.
+    JunitFormat(const ReportedFile& file, std::size_t findings);
+    std::string opening() const;  // the file's testsuite, and its one passing testcase if it has no findings
+    std::string entry(const Diagnostic& diagnostic);
+    std::string end() const;
+
+    static std::string_view documentOpening();
+    static std::string_view documentClosing();
+
+private:
+    std::string name_;
+    std::size_t findings_;
+    LineFeedCursor lines_;
+};
+
 // SARIF 2.1.0 results, one a finding, with their regions (lines at CR, LF or CRLF; columns in
 // UTF-16 code units, SARIF's default), their fixes and, as related locations, the consequences
 // told with them; the findings of a file in order.
