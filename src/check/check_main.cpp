@@ -641,7 +641,10 @@ private:
                         out_.put(drained);
                         drained.clear();
                     });
-                    if (json) json->entry(diagnostic, writer);
+                    const auto editsOf = [&](std::size_t index, const std::function<void(const vorn::Edit&)>& each) {
+                        analysis.eachEditOf(finding, index, each);
+                    };
+                    if (json) json->entry(diagnostic, writer, editsOf);
                     if (gitlab) gitlab->entry(diagnostic, writer);
                     if (sarif) {
                         sarif->result(diagnostic, writer, [&](std::size_t index, const std::function<void(const vorn::Edit&)>& each) {
@@ -686,6 +689,9 @@ private:
         vorn::Diagnostic diagnostic;
         if (options_.format == Format::sarif) {
             diagnostic = analysis.diagnosticToWrite(finding, false);
+        } else if (options_.format == Format::json) {
+            // Which fix --fix makes is told: each is checked as --fix checks it.
+            diagnostic = analysis.diagnosticToWrite(finding, true);
         } else {
             diagnostic = {finding.code, finding.severity, finding.range, analysis.messageOf(finding), finding.unnecessary, {},
                           analysis.relatedOf(finding)};

@@ -181,9 +181,34 @@ std::string CompilerFormat::noteLine(const RelatedFinding& related) {
 
 JsonFormat::JsonFormat(const ReportedFile& file) : shown_(file.shown), lines_(file.text) {}
 
-void JsonFormat::entry(const Diagnostic& diagnostic, JsonWriter& out) {
+void JsonFormat::entry(const Diagnostic& diagnostic, JsonWriter& out, const EditsOf& editsOf) {
+    fixes_ = &diagnostic.fixes;
+    editsOf_ = &editsOf;
     placed(diagnostic.range, diagnostic.severity, diagnostic.code, diagnostic.message, &shown_,
            diagnostic.related.empty() ? nullptr : &diagnostic.related, out);
+    fixes_ = nullptr;
+}
+
+void JsonFormat::fixes(const std::vector<Fix>& fixes, const EditsOf& editsOf, JsonWriter& out) {
+    out.beginArray();
+    for (std::size_t index = 0; index < fixes.size(); ++index) {
+        const Fix& fix = fixes[index];
+        out.beginObject().key("edits").beginArray();
+        const auto written = [&](const Edit& edit) {
+            const LinePosition start = lines_.position(edit.range.begin);
+            const LinePosition end = lines_.position(edit.range.end);
+            out.beginObject().key("column").value(start.column + 1).key("endColumn").value(end.column + 1);
+            out.key("endLine").value(end.line + 1).key("line").value(start.line + 1).key("replacement").value(edit.replacement);
+            out.endObject();
+        };
+        if (fix.editsLeftOut && editsOf) {
+            editsOf(index, written);
+        } else {
+            for (const Edit& edit : fix.edits) written(edit);
+        }
+        out.endArray().key("evident").value(fix.preferred).key("title").value(fix.title).endObject();
+    }
+    out.endArray();
 }
 
 // A finding's object, its members in order; the file and the related array only where given.
@@ -194,6 +219,13 @@ void JsonFormat::placed(ByteRange range, Severity severity, Code code, std::stri
     out.beginObject().key("code").value(nameOf(code)).key("column").value(start.column + 1);
     out.key("endColumn").value(end.column + 1).key("endLine").value(end.line + 1);
     if (file != nullptr) out.key("file").value(*file);
+    // Only a finding's own object has fixes, the consequences told with it none.
+    if (file != nullptr && fixes_ != nullptr && !fixes_->empty()) {
+        const std::vector<Fix>* own = fixes_;
+        fixes_ = nullptr;
+        out.key("fixes");
+        fixes(*own, *editsOf_, out);
+    }
     out.key("line").value(start.line + 1).key("message").value(message);
     if (related != nullptr) {
         out.key("related").beginArray();

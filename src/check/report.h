@@ -47,19 +47,27 @@ private:
 };
 
 // JSON objects, one a finding: file, line, column, endLine, endColumn (1-based, bytes),
-// severity, code and message, and the consequences told with it as `related`: objects of the
-// same fields but the file.
+// severity, code and message, the consequences told with it as `related` (objects of the
+// same fields but the file), and its fixes as `fixes`: each with its title, whether it is
+// evident (what --fix makes), and its edits, each the place it replaces and the text put there.
 class JsonFormat {
 public:
+    // The edits of fix `index` of the diagnostic written, each handed to `each` as it is made:
+    // a fix of the whole text has an edit a line, which the diagnostic does not hold.
+    using EditsOf = std::function<void(std::size_t index, const std::function<void(const Edit&)>& each)>;
+
     explicit JsonFormat(const ReportedFile& file);
-    void entry(const Diagnostic& diagnostic, JsonWriter& out);  // asked for in order, as above
+    void entry(const Diagnostic& diagnostic, JsonWriter& out, const EditsOf& editsOf = nullptr);  // asked for in order, as above
 
 private:
     void placed(ByteRange range, Severity severity, Code code, std::string_view message, const std::string* file,
                 const std::vector<RelatedFinding>* related, JsonWriter& out);
+    void fixes(const std::vector<Fix>& fixes, const EditsOf& editsOf, JsonWriter& out);
 
     std::string shown_;
     LineFeedCursor lines_;
+    const std::vector<Fix>* fixes_ = nullptr;  // of the entry being written
+    const EditsOf* editsOf_ = nullptr;
 };
 
 // GitHub Actions' workflow commands, a line a finding, which a workflow's log shows as
