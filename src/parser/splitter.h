@@ -426,7 +426,7 @@ private:
     // may go on past it, which the next piece's scan then continues.
     std::size_t readCutWord(std::size_t start) {
         joined_.emplace_back();
-        cut_ = CutWord{start, start, start, LiteralState{}, true};
+        cut_ = GatheredWord{start, start, start, LiteralState{}, true};
         return continueCutWord();
     }
 
@@ -466,7 +466,7 @@ private:
 
     // A cut word being gathered: where it starts and ends, and how far and in which state
     // its bytes have been read.
-    struct CutWord {
+    struct GatheredWord {
         std::size_t start = 0;
         std::size_t end = 0;
         std::size_t at = 0;
@@ -479,7 +479,7 @@ private:
     Sink& sink_;
     std::size_t pos_;                  // where the next block starts
     bool wholeBlocksOnly_ = false;     // scanning a piece, which more bytes may follow
-    CutWord cut_;
+    GatheredWord cut_;
     std::deque<std::string> joined_;
     std::size_t wordStart_ = noWord;   // the word still open at the end of the last block
     std::uint64_t shieldCarry_ = 0;    // 1 when the next block's first byte is shielded

@@ -7,8 +7,8 @@
 namespace vorn {
 
 // Reserves room for `capacity` bytes in `buffer`, asking the system to back large buffers with
-// huge pages: a source file read whole (for a trace or a check) can fill hundreds of megabytes,
-// and faulting it in 4 KiB at a time costs more than reading it. Never fails: where the room
+// huge pages: a program file that a tool reads whole (the checker, the server) can fill hundreds
+// of megabytes, and faulting it in 4 KiB at a time costs more than reading it. Never fails: where the room
 // cannot be had, the buffer just grows as it is filled.
 void reserveLarge(std::string& buffer, std::size_t capacity);
 

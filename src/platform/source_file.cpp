@@ -7,10 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <new>
-#include <stdexcept>
-
 
 namespace vorn {
 

@@ -853,7 +853,7 @@ json LanguageServer::inlayHints(const json& params) const {
     // a reply holds at most as many as a publish of diagnostics does.
     auto effect = std::lower_bound(analysis.effects.begin(), analysis.effects.end(), asked.begin,
                                    [&endOf](const Effect& e, std::size_t at) { return endOf(e) < at; });
-    for (; effect != analysis.effects.end() && endOf(*effect) <= asked.end && hints.size() < maxDiagnostics; ++effect) {
+    for (; effect != analysis.effects.end() && endOf(*effect) <= asked.end && hints.size() < maxHints; ++effect) {
         const LinePosition at = cursor.position(endOf(*effect));
         hints.push_back({{"position", {{"line", at.line}, {"character", at.column}}}, {"label", hintOf(analysis, *effect)}, {"paddingLeft", true}});
     }

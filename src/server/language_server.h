@@ -38,7 +38,8 @@ private:
 class LanguageServer {
 public:
     // At most this many diagnostics go out in one publish; one more says how many were left.
-    static constexpr std::size_t maxDiagnostics = 1000;  // in one publish, and inlay hints in one reply
+    static constexpr std::size_t maxDiagnostics = 1000;  // in one publish
+    static constexpr std::size_t maxHints = 1000;        // inlay hints in one reply
 
     // Arrays and objects nested deeper than this make a message invalid: no method takes such
     // values, and copying or answering them would cost a stack frame a level.
