@@ -3,6 +3,7 @@
 #include "analysis/analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -30,12 +31,15 @@ constexpr std::size_t lookedAhead = 64;
 // The order of findings, by their starts (a stable sort or a merge keeps the rest).
 bool startsBefore(const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; }
 
-// Whether [range) of `text` holds a byte that can make a trap: a tab, a quote, a vertical tab
-// or a form feed (blanks that separate nothing), or a byte past ASCII.
+// The ASCII bytes that can make a trap: a tab, a quote, a vertical tab and a form feed (blanks
+// that separate nothing). Every byte past ASCII can too.
+constexpr std::array<char, 4> asciiTrapBytes = {'\t', '"', '\v', '\f'};
+
+// Whether [range) of `text` holds a byte that can make a trap.
 bool hasTrapByte(std::string_view text, ByteRange range) {
     for (std::size_t at = range.begin; at < range.end; ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte == '\t' || byte == '"' || byte == '\v' || byte == '\f' || byte >= 0x80) return true;
+        const char byte = text[at];
+        if (static_cast<unsigned char>(byte) >= 0x80 || std::find(asciiTrapBytes.begin(), asciiTrapBytes.end(), byte) != asciiTrapBytes.end()) return true;
     }
     return false;
 }
@@ -118,6 +122,16 @@ public:
     Analyser(std::string_view text, Analysis& stretch, const StretchPlan& plan)
         : text_(text), searched_(text), analysis_(stretch), parts_(nullptr), stretch_(&plan) {}
 
+    // The splitter's sink for a stretch: the pass's own, through a type of its own. Sharing the
+    // splitter made for whole texts made the compiler stop inlining the pass's appends to its
+    // lists there, which cost a whole analysis 8 %.
+    struct StretchSink {
+        static constexpr bool releasesCutWords = true;
+        Analyser& analyser;
+        void take(const SplitBatch& batch) { analyser.take(batch); }
+        void endText() { analyser.endText(); }
+    };
+
     // The stretch from the plan's start up to where it stops, or to the text's end; gives where
     // it ends. It is split in stretches that end just after a semicolon, each twice the one
     // before, so that it reads about as far as it goes.
@@ -138,8 +152,10 @@ public:
             // The bytes that make traps are looked for no further than the stretch: the text
             // after it may be long, and the stretch short.
             searched_ = text_.substr(0, to);
-            nextTab_ = nextQuote_ = nextVerticalTab_ = nextFormFeed_ = nextHigh_ = nextTrapByte_ = 0;
-            splitFrom(text_.substr(0, to), at, *this);
+            nextAscii_.fill(0);
+            nextHigh_ = nextTrapByte_ = 0;
+            StretchSink sink{*this};
+            splitFrom(text_.substr(0, to), at, sink);
             at = to;
         }
         if (first >= text_.size()) {  // nothing after the start: the text ends there
@@ -160,8 +176,8 @@ public:
         analysis_.text = text_;
         analysis_.coveredEnd = text_.size();
         reserveLists();
-        nextTab_ = nextQuote_ = nextVerticalTab_ = nextFormFeed_ = nextHigh_ = nextTrapByte_ =
-            firstSplitByte(text_, TextForm::fileContents);
+        nextAscii_.fill(firstSplitByte(text_, TextForm::fileContents));
+        nextHigh_ = nextTrapByte_ = firstSplitByte(text_, TextForm::fileContents);
         findMarks();
         if (parts_) {
             // The text's findings go to the part where they start, so they are known first: the
@@ -352,8 +368,8 @@ private:
 
     // A statement's end where the analysis could start again, the place of a resume point if one
     // is due; in a stretch past the edit, where the analysis before it stands in the same state,
-    // the stretch stops.
-    void considerResumePoint(std::size_t end) {
+    // the stretch stops. Out of the pass's loop: in a whole analysis it comes once in 4 KiB.
+    [[gnu::noinline]] void considerResumePoint(std::size_t end) {
         if (!ended_ && (inert_.open || quoteWaits(end))) return;
         if (stretch_ && end >= stretch_->stopFrom && stretch_->sameStateAt(end, analysis_, ended_)) {
             stopAt(end);
@@ -482,8 +498,10 @@ private:
     bool holdsTrapByte(ByteRange range) {
         if (nextTrapByte_ >= range.begin) return nextTrapByte_ < range.end;
         if (nextHigh_ < range.begin) nextHigh_ = nextHighByte(searched_, range.begin);
-        nextTrapByte_ = std::min({nextAt(nextTab_, '\t', range.begin), nextAt(nextQuote_, '"', range.begin),
-                                  nextAt(nextVerticalTab_, '\v', range.begin), nextAt(nextFormFeed_, '\f', range.begin), nextHigh_});
+        nextTrapByte_ = nextHigh_;
+        for (std::size_t kind = 0; kind < asciiTrapBytes.size(); ++kind) {
+            nextTrapByte_ = std::min(nextTrapByte_, nextAt(nextAscii_[kind], asciiTrapBytes[kind], range.begin));
+        }
         return nextTrapByte_ < range.end;
     }
     std::size_t nextAt(std::size_t& next, char byte, std::size_t from) const {
@@ -807,10 +825,7 @@ private:
     std::size_t nextResumeAt_ = analysis_.resumeSpacing;  // the place the next resume point is due from
     std::optional<std::size_t> quoteWaitsFrom_;  // where the search for a bound of a lookalike quote goes on
     bool ended_ = false;          // an exit ended the run: the words after it are only stored
-    std::size_t nextTab_ = 0;     // the first tab from the word looked at on
-    std::size_t nextQuote_ = 0;   // the first quote from there on
-    std::size_t nextVerticalTab_ = 0;  // the first vertical tab, and form feed, from there on
-    std::size_t nextFormFeed_ = 0;
+    std::array<std::size_t, asciiTrapBytes.size()> nextAscii_{};  // the first of each from the word looked at on
     std::size_t nextTrapByte_ = 0;  // the first of them all
     std::size_t nextHigh_ = 0;    // the first byte past ASCII from there on
     ByteRange marks_;             // the byte-order marks at the start, if any
