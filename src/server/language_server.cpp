@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "analysis/resume.h"
 #include "json/json_writer.h"
@@ -31,9 +32,31 @@ constexpr int invalidParams = -32602;
 constexpr int serverNotInitialized = -32002;
 }  // namespace ErrorCode
 
-// The protocol's CompletionItemKind of a word offered: a literal value, or a keyword.
+// The protocol's numbers for what the server sends.
+namespace Protocol {
+// DiagnosticSeverity.
+constexpr int error = 1;
+constexpr int warning = 2;
+constexpr int information = 3;
+constexpr int hint = 4;
+constexpr int unnecessaryTag = 1;  // DiagnosticTag: faded, as code that does nothing
+// SymbolKind of a statement: a print or an exit.
+constexpr int functionSymbol = 12;
+constexpr int variableSymbol = 13;
+// CompletionItemKind of a word offered: a literal value, or a keyword.
 constexpr int completionValue = 12;
 constexpr int completionKeyword = 14;
+constexpr int incrementalSync = 2;  // TextDocumentSyncKind: changes come as ranges
+}  // namespace Protocol
+
+int severityOf(Severity severity) {
+    switch (severity) {
+        case Severity::error: return Protocol::error;
+        case Severity::warning: return Protocol::warning;
+        case Severity::hint: return Protocol::hint;
+    }
+    return Protocol::hint;
+}
 
 // Params the server cannot take, with why: a request gets invalid-params, a notification a
 // warning in the client's log, since nothing answers a notification.
@@ -328,14 +351,21 @@ std::vector<Outgoing> LanguageServer::request(const std::string& method, const j
         stage_ = Stage::shutDown;
         return {response(id, nullptr)};
     }
-    if (method == "textDocument/hover") return {response(id, hover(params))};
     if (method == "textDocument/semanticTokens/full" || method == "textDocument/semanticTokens/range") {
-        return {semanticTokens(id, params)};
+        return {semanticTokens(id, params)};  // written as it is made, not as a tree
     }
-    if (method == "textDocument/documentSymbol") return {response(id, documentSymbols(params))};
-    if (method == "textDocument/completion") return {response(id, completion(params))};
-    if (method == "textDocument/codeAction") return {response(id, codeActions(params))};
-    if (method == "textDocument/inlayHint") return {response(id, inlayHints(params))};
+    // The requests about a document, each answered with the value its method makes.
+    using Answer = json (LanguageServer::*)(const json&) const;
+    static constexpr std::array<std::pair<std::string_view, Answer>, 5> answers = {{
+        {"textDocument/hover", &LanguageServer::hover},
+        {"textDocument/documentSymbol", &LanguageServer::documentSymbols},
+        {"textDocument/completion", &LanguageServer::completion},
+        {"textDocument/codeAction", &LanguageServer::codeActions},
+        {"textDocument/inlayHint", &LanguageServer::inlayHints},
+    }};
+    for (const auto& [name, answer] : answers) {
+        if (method == name) return {response(id, (this->*answer)(params))};
+    }
     return {errorResponse(id, ErrorCode::methodNotFound, "unknown method: " + method)};
 }
 
@@ -372,7 +402,7 @@ json LanguageServer::initialize(const json& params) {
     for (const std::string_view modifier : tokenModifiers) modifiers.push_back(modifier);
     return {{"capabilities",
              {{"positionEncoding", unit_ == ColumnUnit::byte ? "utf-8" : "utf-16"},
-              {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
+              {"textDocumentSync", {{"openClose", true}, {"change", Protocol::incrementalSync}}},
               {"hoverProvider", true},
               {"documentSymbolProvider", true},
               {"completionProvider", json::object()},
@@ -558,14 +588,12 @@ json LanguageServer::rangeOf(PositionCursor& cursor, ByteRange range) const {
 
 json LanguageServer::diagnosticJson(PositionCursor& cursor, const std::string& uri, const Diagnostic& diagnostic) const {
     json item = {{"range", rangeOf(cursor, diagnostic.range)},
-                 {"severity", diagnostic.severity == Severity::error     ? 1
-                              : diagnostic.severity == Severity::warning ? 2
-                                                                         : 4},
+                 {"severity", severityOf(diagnostic.severity)},
                  {"code", nameOf(diagnostic.code)},
                  {"codeDescription", {{"href", documentationOf(diagnostic.code)}}},
                  {"source", "vorn"},
                  {"message", diagnostic.message}};
-    if (diagnostic.unnecessary) item["tags"] = {1};
+    if (diagnostic.unnecessary) item["tags"] = {Protocol::unnecessaryTag};
     // The consequences told with their cause, where they are.
     json related = json::array();
     for (const RelatedFinding& consequence : diagnostic.related) {
@@ -614,7 +642,7 @@ json LanguageServer::publish(const std::string& uri) const {
     if (goingOut > maxDiagnostics) {
         const std::size_t more = goingOut - maxDiagnostics;
         diagnostics.push_back({{"range", rangeOf(cursor, found[maxDiagnostics]->range)},
-                               {"severity", 3},
+                               {"severity", Protocol::information},
                                {"code", nameOf(Code::tooMany)},
                                {"codeDescription", {{"href", documentationOf(Code::tooMany)}}},
                                {"source", "vorn"},
@@ -715,7 +743,7 @@ json LanguageServer::documentSymbols(const json& params) const {
         json range = selection;
         range["end"] = {{"line", end.line}, {"character", end.column}};
         symbols.push_back({{"name", shownText(name, maxShownBytes)},
-                           {"kind", first.role == WordRole::statement ? 12 : 13},
+                           {"kind", first.role == WordRole::statement ? Protocol::functionSymbol : Protocol::variableSymbol},
                            {"range", std::move(range)},
                            {"selectionRange", selection}});
     }
@@ -732,7 +760,7 @@ json LanguageServer::completion(const json& params) const {
         if (document->analysis.inLiteralAt(*offset)) return items;
     }
     for (const std::string_view word : languageWords()) {
-        items.push_back({{"label", word}, {"kind", classifyWord(word).type == BOOL ? completionValue : completionKeyword}});
+        items.push_back({{"label", word}, {"kind", classifyWord(word).type == BOOL ? Protocol::completionValue : Protocol::completionKeyword}});
     }
     return items;
 }
