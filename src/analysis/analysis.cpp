@@ -471,6 +471,7 @@ private:
         const auto returns = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
         if (returns != 0) {
             const std::size_t firstReturn = first + scanned.find('\r');
+            analysis_.firstReturn = firstReturn;
             textFindings_.push_back({Code::carriageReturn, Severity::warning, Finding::Recipe::carriageReturns, false,
                                      {firstReturn, firstReturn + 1}, returns});
         }
@@ -871,6 +872,7 @@ Analysis analyse(std::string_view fileContents) {
 void analyse(std::string_view fileContents, Analysis& analysis) {
     emptyLists(analysis);
     analysis.resumePoints.clear();
+    analysis.firstReturn.reset();
     analysis.exitStatus.reset();
     analysis.reachableEnd = static_cast<std::size_t>(-1);
     Analyser(fileContents, analysis).run();

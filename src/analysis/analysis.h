@@ -169,6 +169,9 @@ struct Analysis {
     // again at the last before the edit (reanalyse, in resume.h). A part of an analysis has none.
     std::vector<std::size_t> resumePoints;
     std::size_t resumeSpacing = 4096;
+    // Where the finding of the carriage returns the run reads starts, if there is one: where the
+    // first of them stands.
+    std::optional<std::size_t> firstReturn;
 
     // A word as the run sees it, without the line feeds it drops.
     std::string_view bytesOf(const AnalysedWord& word) const;

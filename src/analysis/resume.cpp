@@ -53,23 +53,26 @@ bool isRunFinding(Finding::Recipe recipe) {
 // The one finding of a text's carriage returns counts them up to where the run ends, and the
 // one of its words no run reaches lasts to its end: both are the text's as a whole, so they are
 // taken out before the splice and made again after it. A finding of carriage returns before
-// the stretch read again stays where it is, with its count mended by the change.
+// the stretch read again stays where it is, with its count mended by the change; where the text
+// had none and the run ends where it did, only the change's own can make one.
 class WholeTextFindings {
-  public:
+public:
     // Takes them out of `analysis`, whose text is the one before `change`; the stretch read
     // again starts at `start`.
     WholeTextFindings(Analysis& analysis, TextChange change, std::size_t start)
-        : analysis_(analysis), change_(change), oldReachableEnd_(analysis.reachableEnd) {
+        : analysis_(analysis),
+          change_(change),
+          oldReachableEnd_(analysis.reachableEnd),
+          oldFirstByte_(firstSplitByte(analysis.text, TextForm::fileContents)) {
         std::vector<Finding>& findings = analysis.findings;
-        if (!findings.empty() && findings.back().recipe == Finding::Recipe::unreachable)
-            findings.pop_back();
+        if (!findings.empty() && findings.back().recipe == Finding::Recipe::unreachable) findings.pop_back();
         const std::optional<std::size_t> returns = carriageReturnsAt(analysis);
+        hadReturns_ = returns.has_value();
         if (!returns) return;
         if (findings[*returns].range.begin < start) {
             kept_ = *returns;
             const std::string_view removed = analysis.text.substr(change.begin, change.removed);
-            removedReturns_ =
-                static_cast<std::size_t>(std::count(removed.begin(), removed.end(), '\r'));
+            removedReturns_ = static_cast<std::size_t>(std::count(removed.begin(), removed.end(), '\r'));
         } else {
             takeOut(*returns);
         }
@@ -84,23 +87,25 @@ class WholeTextFindings {
             if (oldReachableEnd_ > change_.begin) {
                 const std::string_view added = text.substr(change_.begin, change_.added);
                 std::size_t& count = analysis.findings[*kept_].detail;
-                count = count - removedReturns_ +
-                        static_cast<std::size_t>(std::count(added.begin(), added.end(), '\r'));
+                count = count - removedReturns_ + static_cast<std::size_t>(std::count(added.begin(), added.end(), '\r'));
             }
         } else if (kept_) {
             // The first return stays first: it lies before the stretch, as does any exit before it.
             const std::size_t first = analysis.findings[*kept_].range.begin;
-            const std::string_view scanned =
-                text.substr(first, std::min(text.size(), analysis.reachableEnd) - first);
-            analysis.findings[*kept_].detail =
-                static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
+            const std::string_view scanned = text.substr(first, std::min(text.size(), analysis.reachableEnd) - first);
+            analysis.findings[*kept_].detail = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
+        } else if (!hadReturns_ && keepsRunEnd() && readsFromAsBefore()) {
+            putInReturnsOfChange();
         } else {
             putInReturns();
         }
+        analysis.firstReturn.reset();
+        if (kept_) analysis.firstReturn = analysis.findings[*kept_].range.begin;
+        if (putAt_) analysis.firstReturn = analysis.findings[*putAt_].range.begin;
         putInUnreachable();
     }
 
-  private:
+private:
     // Whether the run ends where it ended, moved with the text: the change lies wholly before
     // that end or after it.
     bool keepsRunEnd() const {
@@ -108,26 +113,36 @@ class WholeTextFindings {
         const std::size_t now = analysis_.reachableEnd;
         if (oldReachableEnd_ == none) return now == none;
         if (oldReachableEnd_ <= change_.begin) return now == oldReachableEnd_;
-        return oldReachableEnd_ >= change_.begin + change_.removed &&
-               now == oldReachableEnd_ - change_.removed + change_.added;
+        return oldReachableEnd_ >= change_.begin + change_.removed && now == oldReachableEnd_ - change_.removed + change_.added;
+    }
+
+    // Whether the run reads the text from the byte it read it from, one before the change: a
+    // change in a "#!" line may move its end, and the returns after it then count.
+    bool readsFromAsBefore() const {
+        return oldFirstByte_ <= change_.begin && firstSplitByte(analysis_.text, TextForm::fileContents) == oldFirstByte_;
+    }
+
+    // The returns that the change put in before the run's end, in a text that had none there.
+    void putInReturnsOfChange() {
+        const std::string_view text = analysis_.text;
+        const std::size_t first = std::max(change_.begin, firstSplitByte(text, TextForm::fileContents));
+        const std::size_t end = std::min({text.size(), analysis_.reachableEnd, change_.begin + change_.added});
+        if (end <= first) return;
+        const std::string_view added = text.substr(first, end - first);
+        const std::size_t at = added.find('\r');
+        if (at == std::string_view::npos) return;
+        const auto count = static_cast<std::size_t>(std::count(added.begin(), added.end(), '\r'));
+        putIn({Code::carriageReturn, Severity::warning, Finding::Recipe::carriageReturns, false, {first + at, first + at + 1}, count});
     }
 
     void putInReturns() {
         const std::string_view text = analysis_.text;
         const std::size_t first = firstSplitByte(text, TextForm::fileContents);
-        const std::string_view scanned =
-            text.substr(first, std::min(text.size(), analysis_.reachableEnd) - first);
-        if (std::memchr(scanned.data(), '\r', scanned.size()) != nullptr) {
-            const auto count =
-                static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
-            const std::size_t at = first + scanned.find('\r');
-            putIn({Code::carriageReturn,
-                   Severity::warning,
-                   Finding::Recipe::carriageReturns,
-                   false,
-                   {at, at + 1},
-                   count});
-        }
+        const std::string_view scanned = text.substr(first, std::min(text.size(), analysis_.reachableEnd) - first);
+        if (std::memchr(scanned.data(), '\r', scanned.size()) == nullptr) return;
+        const auto count = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
+        const std::size_t at = first + scanned.find('\r');
+        putIn({Code::carriageReturn, Severity::warning, Finding::Recipe::carriageReturns, false, {at, at + 1}, count});
     }
 
     void putInUnreachable() {
@@ -135,26 +150,17 @@ class WholeTextFindings {
         if (!analysis.exitStatus) return;
         const std::size_t operand = analysis.effects.back().word;
         if (operand + 1 >= analysis.words.size()) return;
-        analysis.findings.push_back(
-            {Code::unreachable,
-             Severity::hint,
-             Finding::Recipe::unreachable,
-             true,
-             {analysis.words[operand + 1].range.begin, analysis.words.back().range.end},
-             operand});
+        analysis.findings.push_back({Code::unreachable, Severity::hint, Finding::Recipe::unreachable, true,
+                                     {analysis.words[operand + 1].range.begin, analysis.words.back().range.end}, operand});
     }
 
-  private:
-    // Where the finding of the carriage returns stands, if the text has one.
+    // Where the finding of the carriage returns stands, if the text has one: among those that
+    // start where the first return does.
     static std::optional<std::size_t> carriageReturnsAt(const Analysis& analysis) {
-        const std::string_view text = analysis.text;
-        const std::size_t first = firstSplitByte(text, TextForm::fileContents);
-        const void* found = std::memchr(text.data() + first, '\r', text.size() - first);
-        if (found == nullptr) return std::nullopt;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        if (!analysis.firstReturn) return std::nullopt;
+        const std::size_t at = *analysis.firstReturn;
         const std::vector<Finding>& findings = analysis.findings;
-        for (std::size_t i =
-                 firstFrom(findings, at, [](const Finding& f) { return f.range.begin; });
+        for (std::size_t i = firstFrom(findings, at, [](const Finding& f) { return f.range.begin; });
              i < findings.size() && findings[i].range.begin == at; ++i) {
             if (findings[i].recipe == Finding::Recipe::carriageReturns) return i;
         }
@@ -172,13 +178,12 @@ class WholeTextFindings {
     // Among the findings that start with it, after the run's and before the words'.
     void putIn(const Finding& finding) {
         std::vector<Finding>& findings = analysis_.findings;
-        const auto at =
-            std::partition_point(findings.begin(), findings.end(), [&](const Finding& f) {
-                return f.range.begin < finding.range.begin ||
-                       (f.range.begin == finding.range.begin && isRunFinding(f.recipe));
-            });
+        const auto at = std::partition_point(findings.begin(), findings.end(), [&](const Finding& f) {
+            return f.range.begin < finding.range.begin || (f.range.begin == finding.range.begin && isRunFinding(f.recipe));
+        });
         const auto index = static_cast<std::size_t>(at - findings.begin());
         findings.insert(at, finding);
+        putAt_ = index;
         for (ToldWithCause& link : analysis_.toldWithCause) {
             if (link.consequence >= index) ++link.consequence;
             if (link.cause >= index) ++link.cause;
@@ -188,8 +193,11 @@ class WholeTextFindings {
     Analysis& analysis_;
     TextChange change_;
     std::size_t oldReachableEnd_;
-    std::optional<std::size_t> kept_;  // the index of the finding of returns left in place
-    std::size_t removedReturns_ = 0;   // the returns the change took out
+    std::size_t oldFirstByte_;  // the first byte the run read: a "#!" line's returns count for nothing
+    std::optional<std::size_t> kept_;   // the index of the finding of returns left in place
+    std::optional<std::size_t> putAt_;  // the index of the one put in
+    std::size_t removedReturns_ = 0;    // the returns the change took out
+    bool hadReturns_ = false;           // whether the text had a finding of returns
 };
 
 // How the old analysis's places and indices after the stretch move.

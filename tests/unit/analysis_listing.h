@@ -41,7 +41,8 @@ inline std::string listingOf(const Analysis& analysis) {
     for (const Analysis::CutWord& cut : analysis.cutWords)
         all += "cut " + std::to_string(cut.begin) + " " + cut.bytes + "\n";
     all += "ends ";
-    add(analysis.exitStatus.value_or(-1000), analysis.reachableEnd, analysis.coveredEnd);
+    add(analysis.exitStatus.value_or(-1000), analysis.reachableEnd, analysis.coveredEnd,
+        analysis.firstReturn.value_or(static_cast<std::size_t>(-1)));
     return all;
 }
 

@@ -37,6 +37,35 @@ TEST(ChangeBetween, LeavesOutTheCommonStartAndEnd) {
     }
 }
 
+// Changes that move what the text as a whole decides: where the run reads from (a "#!" line),
+// where it ends (an exit), and so which carriage returns count and which words no run reaches.
+TEST(Reanalyse, FollowsWhatTheTextAsAWholeDecides) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const std::string statements = std::string(40, ';');  // resume points before the change
+    const std::vector<Case> cases = {
+        {"a #! line cut short, its return now read", "#!abc\r\nprint 1;", "#!defg\nabc\r\nprint 1;"},
+        {"a return put in", statements + "print 1;\n", statements + "print 1;\r\n"},
+        {"the only return taken out", statements + "print 1;\r\nprint 2;", statements + "print 1;\nprint 2;"},
+        {"an exit put in before the returns", statements + "x;\r\nprint 1;\r\n", statements + "exit 1;x;\r\nprint 1;\r\n"},
+        {"the exit taken out", statements + "exit 1;x;\r\nprint 1;\r\n", statements + "x;\r\nprint 1;\r\n"},
+        {"a word put in after the exit", statements + "exit 1; x;", statements + "exit 1; x y;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Analysis analysis;
+        analysis.resumeSpacing = 8;
+        analyse(c.before, analysis);
+        reanalyse(c.after, changeBetween(c.before, c.after), analysis);
+        const std::string resumed = listingOf(analysis);
+        const std::string made = listingOf(analyse(c.after));
+        EXPECT_TRUE(resumed == made) << firstDifferenceOf(resumed, made);
+    }
+}
+
 // Texts dense in what makes the analysis of a statement depend on others: quotes, lookalike
 // quotes, backslashes, line feeds that cut words, runs of no effect, exits, carriage returns and
 // byte-order marks; and edits of any length anywhere, several after another, each resumed from
