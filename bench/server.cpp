@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -106,7 +107,11 @@ BENCHMARK(didChangeToPublish)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void oneCharacterToPublish(benchmark::State& state) {
     vorn::LanguageServer server;
-    openDocument(server, document(state));
+    const std::string& text = document(state);
+    openDocument(server, text);
+    // The document's middle line: a line of the document, so that the blank taken out is the
+    // one typed.
+    const auto middleLine = static_cast<int>(std::count(text.begin(), text.end(), '\n') / 2);
     int version = 2;
     for (auto _ : state) {
         // A blank typed at the start of the document's middle line, and taken out again.
@@ -117,11 +122,11 @@ void oneCharacterToPublish(benchmark::State& state) {
             {"params",
              {{"textDocument", {{"uri", "file:///nonexistent/big.vorn"}, {"version", version++}}},
               {"contentChanges",
-               {{{"range", {{"start", {{"line", 0}, {"character", 1000}}}, {"end", {{"line", 0}, {"character", insert ? 1000 : 1001}}}}},
+               {{{"range", {{"start", {{"line", middleLine}, {"character", 0}}}, {"end", {{"line", middleLine}, {"character", insert ? 0 : 1}}}}},
                  {"text", insert ? " " : ""}}}}}}};
         answer(server, change.dump());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document(state).size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(oneCharacterToPublish)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -244,6 +244,8 @@ std::string hintOf(const Analysis& analysis, const Effect& effect);
 
 // `text` with `edits` made: their ranges in order and not overlapping.
 std::string applyEdits(std::string_view text, const std::vector<Edit>& edits);
+// The same, made in `made` in place of what it held, in its memory.
+void applyEditsInto(std::string& made, std::string_view text, const std::vector<Edit>& edits);
 
 // The edits of one pass of the evident fixes of the diagnostics whose code `wanted` accepts
 // (all, without it), in order: each fix evident alone (it is preferred), none overlapping one

@@ -779,6 +779,16 @@ std::optional<ByteRange> newFindingOfDeletions(const Analysis& analysis, const D
 
 std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) { return ListedEdits(edits).applyAt(text, 0); }
 
+void applyEditsInto(std::string& made, std::string_view text, const std::vector<Edit>& edits) {
+    made.clear();
+    std::size_t at = 0;
+    for (const Edit& edit : edits) {
+        made.append(text.substr(at, edit.range.begin - at)).append(edit.replacement);
+        at = edit.range.end;
+    }
+    made.append(text.substr(at));
+}
+
 bool mayHaveEvidentFix(const Finding& finding, const std::function<bool(Code code)>& wanted) {
     const bool ofATrap = finding.recipe == Finding::Recipe::byteOrderMark || finding.recipe == Finding::Recipe::wordTrap ||
                          finding.recipe == Finding::Recipe::carriageReturns;

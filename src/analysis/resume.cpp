@@ -317,6 +317,10 @@ void spliceStretch(Analysis& analysis, const Bounds& from, const Bounds& to, Ana
 }  // namespace
 
 Reread reanalyse(std::string_view edited, TextChange change, Analysis& analysis) {
+    if (change.removed == 0 && change.added == 0) {  // nothing changed: an empty edit
+        analysis.text = edited;
+        return {change.begin, change.begin};
+    }
     const std::vector<std::size_t>& points = analysis.resumePoints;
     // The last resume point at or before the edit, where the bytes before are the old ones.
     const auto start = std::upper_bound(points.begin(), points.end(), change.begin);

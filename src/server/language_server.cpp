@@ -195,10 +195,10 @@ LanguageServer::Document::Document(std::string contents)
 
 // The analysis is made again only from the last place before the change where it can resume,
 // up to where it stands as before: a character typed costs about a statement, not the document.
-void LanguageServer::Document::replaceText(std::string contents) {
-    const TextChange change = changeBetween(text, contents);
-    reanalyse(contents, change, analysis);
-    text = std::move(contents);
+void LanguageServer::Document::replaceText(std::string& made, std::optional<TextChange> known) {
+    const TextChange change = known ? *known : changeBetween(text, made);
+    reanalyse(made, change, analysis);
+    text.swap(made);
     analysis.text = text;  // a short text moves its bytes with it
     lines.update(text, change);
 }
@@ -489,11 +489,27 @@ public:
         return true;
     }
 
-    // The text the changes make; the lines of it are not indexed here, which the document does
-    // by the change alone.
-    std::string result() {
-        if (!edits_.empty()) return applyEdits(base_, edits_);
-        return ownsText_ ? std::move(owned_) : std::string(base_);
+    // The text the changes make, in `made`'s memory; the lines of it are not indexed here,
+    // which the document does by the change alone.
+    void resultInto(std::string& made) {
+        if (!edits_.empty()) {
+            applyEditsInto(made, base_, edits_);
+        } else if (ownsText_) {
+            made = std::move(owned_);
+        } else {
+            made.assign(base_);
+        }
+    }
+
+    // Where the text the changes make differs from the document's, where that is known without
+    // comparing them: the changes all placed in the document's own text.
+    std::optional<TextChange> knownChange() const {
+        if (ownsText_ || edits_.empty()) return std::nullopt;
+        const std::size_t begin = edits_.front().range.begin;
+        const std::size_t end = edits_.back().range.end;
+        std::size_t added = end - begin;  // the stretch the edits span, as each grows or shrinks it
+        for (const Edit& edit : edits_) added = added - (edit.range.end - edit.range.begin) + edit.replacement.size();
+        return TextChange{begin, end - begin, added};
     }
 
 private:
@@ -575,7 +591,10 @@ std::vector<Outgoing> LanguageServer::change(const json& params) {
         }
     }
     // What the file on disk hides stays as the opening found it.
-    found->second->replaceText(batch.result());
+    Document& document = *found->second;
+    const std::optional<TextChange> known = batch.knownChange();
+    batch.resultInto(document.spare);
+    document.replaceText(document.spare, known);
     return {publish(uri)};
 }
 

@@ -11,6 +11,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/positions.h"
+#include "analysis/text_change.h"
 
 namespace vorn {
 
@@ -66,8 +67,13 @@ private:
         // What the file on disk holds that the editor's text lacks (CR bytes, a byte-order
         // mark), told of when the document opened.
         std::string hiddenBytes;
+        // The memory of the text before the last change, which the next change's text reuses:
+        // fresh memory for a large document costs more than making its text.
+        std::string spare;
         Document(std::string contents);
-        void replaceText(std::string contents);
+        // Makes `made` (spare memory, or another's) the text, `change` where it differs if known;
+        // `made` is left holding the text before.
+        void replaceText(std::string& made, std::optional<TextChange> change);
     };
 
     enum class Stage { starting, running, shutDown };
