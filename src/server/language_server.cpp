@@ -605,30 +605,62 @@ json LanguageServer::rangeOf(PositionCursor& cursor, ByteRange range) const {
             {"end", {{"line", end.line}, {"character", end.column}}}};
 }
 
-json LanguageServer::diagnosticJson(PositionCursor& cursor, const std::string& uri, const Diagnostic& diagnostic) const {
-    json item = {{"range", rangeOf(cursor, diagnostic.range)},
-                 {"severity", severityOf(diagnostic.severity)},
-                 {"code", nameOf(diagnostic.code)},
-                 {"codeDescription", {{"href", documentationOf(diagnostic.code)}}},
-                 {"source", "vorn"},
-                 {"message", diagnostic.message}};
-    if (diagnostic.unnecessary) item["tags"] = {Protocol::unnecessaryTag};
+namespace {
+
+void writePosition(JsonWriter& out, LinePosition position) {
+    out.beginObject().key("character").value(position.column).key("line").value(position.line).endObject();
+}
+
+void writeRange(JsonWriter& out, PositionCursor& cursor, ByteRange range) {
+    const LinePosition start = cursor.position(range.begin);
+    const LinePosition end = cursor.position(range.end);
+    out.beginObject().key("end");
+    writePosition(out, end);
+    out.key("start");
+    writePosition(out, start);
+    out.endObject();
+}
+
+}  // namespace
+
+// The one way a diagnostic is written, its members in the order of their keys; `severity` is the
+// protocol's number.
+void LanguageServer::writeDiagnostic(JsonWriter& out, PositionCursor& cursor, const std::string& uri, const Diagnostic& diagnostic,
+                                     int severity) const {
+    out.beginObject().key("code").value(nameOf(diagnostic.code));
+    out.key("codeDescription").beginObject().key("href").value(documentationOf(diagnostic.code)).endObject();
+    out.key("message").value(diagnostic.message).key("range");
+    writeRange(out, cursor, diagnostic.range);
     // The consequences told with their cause, where they are.
-    json related = json::array();
+    bool relatedOpen = false;
     for (const RelatedFinding& consequence : diagnostic.related) {
         if (!enabled(consequence.code)) continue;
-        related.push_back({{"location", {{"uri", uri}, {"range", rangeOf(cursor, consequence.range)}}},
-                           {"message", consequence.message + " [" + std::string(nameOf(consequence.code)) + "]"}});
+        if (!relatedOpen) out.key("relatedInformation").beginArray();
+        relatedOpen = true;
+        out.beginObject().key("location").beginObject().key("range");
+        writeRange(out, cursor, consequence.range);
+        out.key("uri").value(uri).endObject();
+        out.key("message").value(consequence.message + " [" + std::string(nameOf(consequence.code)) + "]").endObject();
     }
-    if (!related.empty()) item["relatedInformation"] = std::move(related);
-    return item;
+    if (relatedOpen) out.endArray();
+    out.key("severity").value(severity).key("source").value("vorn");
+    if (diagnostic.unnecessary) out.key("tags").beginArray().value(Protocol::unnecessaryTag).endArray();
+    out.endObject();
+}
+
+// For a reply made as a tree: the diagnostic written, then read.
+json LanguageServer::diagnosticJson(PositionCursor& cursor, const std::string& uri, const Diagnostic& diagnostic) const {
+    std::string text;
+    JsonWriter out(text, -1, false);
+    writeDiagnostic(out, cursor, uri, diagnostic, severityOf(diagnostic.severity));
+    return json::parse(text);
 }
 
 bool LanguageServer::goesOutAlone(const Analysis& analysis, std::size_t index) const {
     return analysis.showsAlone(index, [this](const Finding& finding) { return enabled(finding.code); });
 }
 
-json LanguageServer::publish(const std::string& uri) const {
+Outgoing LanguageServer::publish(const std::string& uri) const {
     const Document& document = *documents_.at(uri);
     // Only the messages of those that go out are made: fixes wait for a code action. The rest
     // are counted, the links to causes walked beside the findings (as goesOutAlone tells them).
@@ -646,28 +678,30 @@ json LanguageServer::publish(const std::string& uri) const {
         if (found.size() <= maxDiagnostics) found.push_back(&finding);
         ++goingOut;
     }
-    // Diagnostics come in the order of their starts: the cursor takes each in its turn.
+    // Diagnostics come in the order of their starts: the cursor takes each in its turn. Written
+    // as they are made: a tree of a thousand costs more than the analysis of a change.
     PositionCursor cursor(document.lines, unit_);
-    json diagnostics = json::array();
+    std::string text;
+    JsonWriter out(text, -1, false);
+    out.beginObject().key("jsonrpc").value("2.0").key("method").value("textDocument/publishDiagnostics");
+    out.key("params").beginObject().key("diagnostics").beginArray();
     if (!document.hiddenBytes.empty() && enabled(Code::hiddenBytes)) {
-        diagnostics.push_back(diagnosticJson(cursor, uri, Diagnostic{Code::hiddenBytes, Severity::warning, {0, 0}, document.hiddenBytes, false, {}, {}}));
+        const Diagnostic hidden{Code::hiddenBytes, Severity::warning, {0, 0}, document.hiddenBytes, false, {}, {}};
+        writeDiagnostic(out, cursor, uri, hidden, severityOf(hidden.severity));
     }
     for (std::size_t i = 0; i < found.size() && i < maxDiagnostics; ++i) {
         const Finding& finding = *found[i];
         const Diagnostic shown{finding.code, finding.severity, finding.range, analysis.messageOf(finding), finding.unnecessary, {},
                                analysis.relatedOf(finding)};
-        diagnostics.push_back(diagnosticJson(cursor, uri, shown));
+        writeDiagnostic(out, cursor, uri, shown, severityOf(shown.severity));
     }
     if (goingOut > maxDiagnostics) {
-        const std::size_t more = goingOut - maxDiagnostics;
-        diagnostics.push_back({{"range", rangeOf(cursor, found[maxDiagnostics]->range)},
-                               {"severity", Protocol::information},
-                               {"code", nameOf(Code::tooMany)},
-                               {"codeDescription", {{"href", documentationOf(Code::tooMany)}}},
-                               {"source", "vorn"},
-                               {"message", std::to_string(more) + " more diagnostics are not shown"}});
+        const std::string more = std::to_string(goingOut - maxDiagnostics) + " more diagnostics are not shown";
+        const Diagnostic tooMany{Code::tooMany, Severity::hint, found[maxDiagnostics]->range, more, false, {}, {}};
+        writeDiagnostic(out, cursor, uri, tooMany, Protocol::information);
     }
-    return notification("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", diagnostics}});
+    out.endArray().key("uri").value(uri).endObject().endObject();
+    return Outgoing::written(std::move(text));
 }
 
 const LanguageServer::Document* LanguageServer::find(const json& params) const {

@@ -83,7 +83,7 @@ private:
     std::vector<Outgoing> notice(const std::string& method, const nlohmann::json& params);
     nlohmann::json initialize(const nlohmann::json& params);
     std::vector<Outgoing> change(const nlohmann::json& params);
-    nlohmann::json publish(const std::string& uri) const;
+    Outgoing publish(const std::string& uri) const;
     nlohmann::json hover(const nlohmann::json& params) const;
     Outgoing semanticTokens(const nlohmann::json& id, const nlohmann::json& params) const;
     void writeTokens(const Document& document, const nlohmann::json& params, JsonWriter& data) const;
@@ -97,6 +97,7 @@ private:
     // Whether a finding goes out as a diagnostic of its own: its code is enabled, and it is not a
     // consequence told in the diagnostic of a cause that goes out.
     bool goesOutAlone(const Analysis& analysis, std::size_t index) const;
+    void writeDiagnostic(JsonWriter& out, PositionCursor& cursor, const std::string& uri, const Diagnostic& diagnostic, int severity) const;
     nlohmann::json diagnosticJson(PositionCursor& cursor, const std::string& uri, const Diagnostic& diagnostic) const;
     nlohmann::json textEdits(const Document& document, const std::vector<Edit>& edits) const;
     ByteRange rangeIn(const Document& document, const nlohmann::json& range) const;
