@@ -873,6 +873,7 @@ void analyse(std::string_view fileContents, Analysis& analysis) {
     emptyLists(analysis);
     analysis.resumePoints.clear();
     analysis.firstReturn.reset();
+    analysis.lineEnds.reset();
     analysis.exitStatus.reset();
     analysis.reachableEnd = static_cast<std::size_t>(-1);
     Analyser(fileContents, analysis).run();

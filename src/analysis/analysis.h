@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/codes.h"
+#include "analysis/line_ends.h"
 #include "analysis/visible.h"
 #include "parser/statement_machine.h"
 #include "token.h"
@@ -172,6 +173,9 @@ struct Analysis {
     // Where the finding of the carriage returns the run reads starts, if there is one: where the
     // first of them stands.
     std::optional<std::size_t> firstReturn;
+    // What the fix of CRLF line ends makes of the text's carriage returns, counted the first time
+    // the message of their finding is made (reading the whole text), and kept by reanalyse.
+    mutable std::optional<CarriageReturnCounts> lineEnds;
 
     // A word as the run sees it, without the line feeds it drops.
     std::string_view bytesOf(const AnalysedWord& word) const;

@@ -448,10 +448,14 @@ void describeCarriageReturns(const Analysis& analysis, std::size_t count, FixMak
     const bool placesKept = fix.editsLeftOut && making.checkEvidence;
     const bool editsMade = making.withFixes && !fix.editsLeftOut;
     DeletedPlaces places(placesKept ? analysis.text.size() : 0);
-    const LineEnds ends = lineEndsToLineFeeds(analysis.text, lineEndsFrom(analysis), lineEndsTo(analysis), [&](std::size_t at) {
-        if (placesKept) places.add(at);
-        if (editsMade) fix.edits.push_back({{at, at + 1}, ""});
-    });
+    // The message alone needs only the counts, which are kept once made.
+    const bool countsKept = analysis.lineEnds && !placesKept && !editsMade;
+    const CarriageReturnCounts ends = countsKept ? *analysis.lineEnds
+                                     : lineEndsToLineFeeds(analysis.text, lineEndsFrom(analysis), lineEndsTo(analysis), [&](std::size_t at) {
+                                           if (placesKept) places.add(at);
+                                           if (editsMade) fix.edits.push_back({{at, at + 1}, ""});
+                                       });
+    analysis.lineEnds = ends;
     diagnostic.message = messageOf(std::to_string(count), count == 1 ? " carriage return is" : " carriage returns are",
                                    " in words (CRLF line ends?): a carriage return is a byte like a letter, so ",
                                    whatReturnsMake(analysis, diagnostic.range.begin));

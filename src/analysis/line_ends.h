@@ -12,7 +12,7 @@ namespace vorn {
 // CRLF line ends made LF: each carriage return right before a line feed, outside literals and
 // unshielded, goes. Those that stay, counted in [from, to): a carriage return in a literal or
 // after a backslash is text the run keeps, and a lone one ends no line.
-struct LineEnds {
+struct CarriageReturnCounts {
     std::size_t removed = 0;
     std::size_t inLiterals = 0;
     std::size_t alone = 0;
@@ -22,8 +22,8 @@ struct LineEnds {
 // alone, and a tool that writes the edits need not hold them.
 // `state` is the literal state at the text's start, and is left as it stands at its end.
 template <class Removed>
-LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_t to, const Removed& removed, LiteralState& state) {
-    LineEnds ends;
+CarriageReturnCounts lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_t to, const Removed& removed, LiteralState& state) {
+    CarriageReturnCounts ends;
     bool beforeLineFeed = false;  // the run of carriage returns that holds this one ends a line
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char byte = text[at];
@@ -49,7 +49,7 @@ LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_
 }
 
 template <class Removed>
-LineEnds lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_t to, const Removed& removed) {
+CarriageReturnCounts lineEndsToLineFeeds(std::string_view text, std::size_t from, std::size_t to, const Removed& removed) {
     LiteralState state;
     return lineEndsToLineFeeds(text, from, to, removed, state);
 }

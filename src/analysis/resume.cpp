@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/line_ends.h"
 #include "analysis/stretch.h"
 #include "parser/splitter.h"
 
@@ -82,26 +83,26 @@ public:
     void putBack() {
         Analysis& analysis = analysis_;
         const std::string_view text = analysis.text;
-        if (kept_ && keepsRunEnd()) {
+        if (kept_ != noPlace && keepsRunEnd()) {
             // The returns before the run's end lie before the change, or it reaches past it.
             if (oldReachableEnd_ > change_.begin) {
                 const std::string_view added = text.substr(change_.begin, change_.added);
-                std::size_t& count = analysis.findings[*kept_].detail;
+                std::size_t& count = analysis.findings[kept_].detail;
                 count = count - removedReturns_ + static_cast<std::size_t>(std::count(added.begin(), added.end(), '\r'));
             }
-        } else if (kept_) {
+        } else if (kept_ != noPlace) {
             // The first return stays first: it lies before the stretch, as does any exit before it.
-            const std::size_t first = analysis.findings[*kept_].range.begin;
+            const std::size_t first = analysis.findings[kept_].range.begin;
             const std::string_view scanned = text.substr(first, std::min(text.size(), analysis.reachableEnd) - first);
-            analysis.findings[*kept_].detail = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
+            analysis.findings[kept_].detail = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
         } else if (!hadReturns_ && keepsRunEnd() && readsFromAsBefore()) {
             putInReturnsOfChange();
         } else {
             putInReturns();
         }
         analysis.firstReturn.reset();
-        if (kept_) analysis.firstReturn = analysis.findings[*kept_].range.begin;
-        if (putAt_) analysis.firstReturn = analysis.findings[*putAt_].range.begin;
+        if (kept_ != noPlace) analysis.firstReturn = analysis.findings[kept_].range.begin;
+        if (putAt_ != noPlace) analysis.firstReturn = analysis.findings[putAt_].range.begin;
         putInUnreachable();
     }
 
@@ -194,10 +195,56 @@ private:
     TextChange change_;
     std::size_t oldReachableEnd_;
     std::size_t oldFirstByte_;  // the first byte the run read: a "#!" line's returns count for nothing
-    std::optional<std::size_t> kept_;   // the index of the finding of returns left in place
-    std::optional<std::size_t> putAt_;  // the index of the one put in
+    std::size_t kept_ = noPlace;   // the index of the finding of returns left in place, if one is
+    std::size_t putAt_ = noPlace;  // the index of the one put in, if one is
     std::size_t removedReturns_ = 0;    // the returns the change took out
     bool hadReturns_ = false;           // whether the text had a finding of returns
+};
+
+// What the carriage returns' fix makes of the text, where the analysis has counted it: the
+// stretch read again starts and ends outside literals, so its returns are counted alone, before
+// the change and after it. Where the run now reads from or ends elsewhere, the counts go, and
+// are made again when asked for.
+class ReturnCountsKept {
+public:
+    ReturnCountsKept(const Analysis& analysis, std::size_t start, std::size_t oldStop)
+        : analysis_(analysis), start_(start), oldStop_(oldStop), counts_(analysis.lineEnds) {
+        oldFrom_ = firstSplitByte(analysis.text, TextForm::fileContents);
+        oldTo_ = std::min(analysis.text.size(), analysis.reachableEnd);
+        if (counts_) oldPart_ = countsIn(analysis.text, oldStop, oldTo_);
+    }
+
+    // After the splice, the stretch read again ending at `stop` of the edited text.
+    void mend(std::size_t stop) const {
+        const Analysis& analysis = analysis_;
+        const std::size_t from = firstSplitByte(analysis.text, TextForm::fileContents);
+        const std::size_t to = std::min(analysis.text.size(), analysis.reachableEnd);
+        const bool runEndKept = (oldTo_ <= start_ && to == oldTo_) || (oldTo_ >= oldStop_ && to == oldTo_ - oldStop_ + stop);
+        if (!counts_ || from != oldFrom_ || oldFrom_ > start_ || !runEndKept) {
+            analysis.lineEnds.reset();
+            return;
+        }
+        const CarriageReturnCounts newPart = countsIn(analysis.text, stop, to);
+        analysis.lineEnds = CarriageReturnCounts{counts_->removed - oldPart_.removed + newPart.removed,
+                                                 counts_->inLiterals - oldPart_.inLiterals + newPart.inLiterals,
+                                                 counts_->alone - oldPart_.alone + newPart.alone};
+    }
+
+private:
+    // The counts of the stretch from the start to `end`, those that stay counted up to `to`.
+    CarriageReturnCounts countsIn(std::string_view text, std::size_t end, std::size_t to) const {
+        const std::string_view stretch = text.substr(start_, end - start_);
+        const std::size_t countedTo = to <= start_ ? 0 : std::min(to - start_, stretch.size());
+        return lineEndsToLineFeeds(stretch, 0, countedTo, [](std::size_t) {});
+    }
+
+    const Analysis& analysis_;
+    std::size_t start_;
+    std::size_t oldStop_;
+    std::optional<CarriageReturnCounts> counts_;
+    std::size_t oldFrom_ = 0;
+    std::size_t oldTo_ = 0;
+    CarriageReturnCounts oldPart_;
 };
 
 // How the old analysis's places and indices after the stretch move.
@@ -358,6 +405,7 @@ Reread reanalyse(std::string_view edited, TextChange change, Analysis& analysis)
     const std::size_t oldStop = toTheEnd ? analysis.text.size() : oldPlaceOf(stop);
 
     WholeTextFindings wholeText(analysis, change, plan.start.from);
+    ReturnCountsKept returns(analysis, plan.start.from, oldStop);
     Bounds old = Bounds::at(analysis, plan.start.from);
     if (plan.start.from != 0) ++old.resumePoints;  // the start is one, and stays
     const Bounds to = toTheEnd ? Bounds::at(analysis, noPlace) : Bounds::at(analysis, oldStop);
@@ -375,6 +423,7 @@ Reread reanalyse(std::string_view edited, TextChange change, Analysis& analysis)
     analysis.text = edited;
     analysis.coveredEnd = edited.size();
     wholeText.putBack();
+    returns.mend(stop);
     return {plan.start.from, stop};
 }
 

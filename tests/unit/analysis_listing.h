@@ -26,6 +26,8 @@ inline std::string listingOf(const Analysis& analysis) {
     }
     for (const Finding& finding : analysis.findings) {
         all += std::string(nameOf(finding.code)) + " ";
+        // The message of the carriage returns counts them over the whole text.
+        if (finding.recipe == Finding::Recipe::carriageReturns) all += analysis.messageOf(finding) + " ";
         add(static_cast<int>(finding.severity), static_cast<int>(finding.recipe),
             finding.unnecessary, finding.range.begin, finding.range.end, finding.detail);
     }
