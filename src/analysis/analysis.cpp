@@ -454,26 +454,24 @@ private:
 
     // The words after the exit that ends the run.
     void noteUnreachable() {
-        const std::vector<AnalysedWord>& words = analysis_.words;
         const std::size_t operand = analysis_.effects.back().word;
-        const std::optional<std::size_t> after =
-            parts_ ? wordAfterExit_ : operand + 1 < words.size() ? std::optional(words[operand + 1].range.begin) : std::nullopt;
-        if (!after) return;
+        if (!parts_) {
+            if (const std::optional<Finding> unreachable = unreachableFinding(analysis_.words, operand)) analysis_.findings.push_back(*unreachable);
+            return;
+        }
+        // A part keeps no words past the exit: where they lie is kept instead.
+        if (!wordAfterExit_) return;
         analysis_.findings.push_back({Code::unreachable, Severity::hint, Finding::Recipe::unreachable, true,
-                                      {*after, lastWordEnd_}, operand});
+                                      {*wordAfterExit_, lastWordEnd_}, operand});
     }
 
     // Traps of the text as a whole: a byte-order mark, carriage returns.
     void findTextTraps() {
         findByteOrderMark();
-        const std::size_t first = firstSplitByte(text_, TextForm::fileContents);
-        const std::string_view scanned = text_.substr(first, std::min(text_.size(), analysis_.reachableEnd) - first);
-        const auto returns = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
-        if (returns != 0) {
-            const std::size_t firstReturn = first + scanned.find('\r');
-            analysis_.firstReturn = firstReturn;
-            textFindings_.push_back({Code::carriageReturn, Severity::warning, Finding::Recipe::carriageReturns, false,
-                                     {firstReturn, firstReturn + 1}, returns});
+        const ByteRange read = runsReturnsIn(text_, analysis_.reachableEnd);
+        if (const std::optional<Finding> returns = carriageReturnsFinding(text_, read.begin, read.end)) {
+            analysis_.firstReturn = returns->range.begin;
+            textFindings_.push_back(*returns);
         }
     }
 
@@ -839,6 +837,25 @@ private:
 };
 
 }  // namespace
+
+ByteRange runsReturnsIn(std::string_view text, std::size_t reachableEnd) {
+    return {firstSplitByte(text, TextForm::fileContents), std::min(text.size(), reachableEnd)};
+}
+
+std::optional<Finding> carriageReturnsFinding(std::string_view text, std::size_t from, std::size_t to) {
+    if (to <= from) return std::nullopt;
+    const std::string_view scanned = text.substr(from, to - from);
+    const std::size_t at = scanned.find('\r');
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto count = static_cast<std::size_t>(std::count(scanned.begin() + static_cast<std::ptrdiff_t>(at), scanned.end(), '\r'));
+    return Finding{Code::carriageReturn, Severity::warning, Finding::Recipe::carriageReturns, false, {from + at, from + at + 1}, count};
+}
+
+std::optional<Finding> unreachableFinding(const std::vector<AnalysedWord>& words, std::size_t operand) {
+    if (operand + 1 >= words.size()) return std::nullopt;
+    return Finding{Code::unreachable, Severity::hint, Finding::Recipe::unreachable, true,
+                   {words[operand + 1].range.begin, words.back().range.end}, operand};
+}
 
 std::size_t analyseStretch(std::string_view text, const StretchPlan& plan, Analysis& stretch) {
     emptyLists(stretch);

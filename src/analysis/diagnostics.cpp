@@ -11,6 +11,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/evidence.h"
+#include "analysis/stretch.h"
 #include "analysis/line_ends.h"
 #include "analysis/lookalikes.h"
 #include "analysis/utf8.h"
@@ -429,8 +430,8 @@ std::string whatReturnsMake(const Analysis& analysis, std::size_t offset) {
 
 // Where the carriage returns' fix reads the text: from the first byte the run reads, and their
 // count to where the run ends.
-std::size_t lineEndsFrom(const Analysis& analysis) { return firstSplitByte(analysis.text, TextForm::fileContents); }
-std::size_t lineEndsTo(const Analysis& analysis) { return std::min(analysis.text.size(), analysis.reachableEnd); }
+std::size_t lineEndsFrom(const Analysis& analysis) { return runsReturnsIn(analysis.text, analysis.reachableEnd).begin; }
+std::size_t lineEndsTo(const Analysis& analysis) { return runsReturnsIn(analysis.text, analysis.reachableEnd).end; }
 
 // How a diagnostic's fixes are made.
 struct FixMaking {

@@ -93,7 +93,7 @@ public:
         } else if (kept_ != noPlace) {
             // The first return stays first: it lies before the stretch, as does any exit before it.
             const std::size_t first = analysis.findings[kept_].range.begin;
-            const std::string_view scanned = text.substr(first, std::min(text.size(), analysis.reachableEnd) - first);
+            const std::string_view scanned = text.substr(first, runsReturnsIn(text, analysis.reachableEnd).end - first);
             analysis.findings[kept_].detail = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
         } else if (!hadReturns_ && keepsRunEnd() && readsFromAsBefore()) {
             putInReturnsOfChange();
@@ -125,34 +125,23 @@ private:
 
     // The returns that the change put in before the run's end, in a text that had none there.
     void putInReturnsOfChange() {
-        const std::string_view text = analysis_.text;
-        const std::size_t first = std::max(change_.begin, firstSplitByte(text, TextForm::fileContents));
-        const std::size_t end = std::min({text.size(), analysis_.reachableEnd, change_.begin + change_.added});
-        if (end <= first) return;
-        const std::string_view added = text.substr(first, end - first);
-        const std::size_t at = added.find('\r');
-        if (at == std::string_view::npos) return;
-        const auto count = static_cast<std::size_t>(std::count(added.begin(), added.end(), '\r'));
-        putIn({Code::carriageReturn, Severity::warning, Finding::Recipe::carriageReturns, false, {first + at, first + at + 1}, count});
+        const ByteRange read = runsReturnsIn(analysis_.text, analysis_.reachableEnd);
+        const std::size_t from = std::max(change_.begin, read.begin);
+        const std::size_t to = std::min(read.end, change_.begin + change_.added);
+        if (const std::optional<Finding> returns = carriageReturnsFinding(analysis_.text, from, to)) putIn(*returns);
     }
 
     void putInReturns() {
-        const std::string_view text = analysis_.text;
-        const std::size_t first = firstSplitByte(text, TextForm::fileContents);
-        const std::string_view scanned = text.substr(first, std::min(text.size(), analysis_.reachableEnd) - first);
-        if (std::memchr(scanned.data(), '\r', scanned.size()) == nullptr) return;
-        const auto count = static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), '\r'));
-        const std::size_t at = first + scanned.find('\r');
-        putIn({Code::carriageReturn, Severity::warning, Finding::Recipe::carriageReturns, false, {at, at + 1}, count});
+        const ByteRange read = runsReturnsIn(analysis_.text, analysis_.reachableEnd);
+        if (const std::optional<Finding> returns = carriageReturnsFinding(analysis_.text, read.begin, read.end)) putIn(*returns);
     }
 
     void putInUnreachable() {
         Analysis& analysis = analysis_;
         if (!analysis.exitStatus) return;
-        const std::size_t operand = analysis.effects.back().word;
-        if (operand + 1 >= analysis.words.size()) return;
-        analysis.findings.push_back({Code::unreachable, Severity::hint, Finding::Recipe::unreachable, true,
-                                     {analysis.words[operand + 1].range.begin, analysis.words.back().range.end}, operand});
+        if (const std::optional<Finding> unreachable = unreachableFinding(analysis.words, analysis.effects.back().word)) {
+            analysis.findings.push_back(*unreachable);
+        }
     }
 
     // Where the finding of the carriage returns stands, if the text has one: among those that
@@ -209,16 +198,16 @@ class ReturnCountsKept {
 public:
     ReturnCountsKept(const Analysis& analysis, std::size_t start, std::size_t oldStop)
         : analysis_(analysis), start_(start), oldStop_(oldStop), counts_(analysis.lineEnds) {
-        oldFrom_ = firstSplitByte(analysis.text, TextForm::fileContents);
-        oldTo_ = std::min(analysis.text.size(), analysis.reachableEnd);
+        const ByteRange read = runsReturnsIn(analysis.text, analysis.reachableEnd);
+        oldFrom_ = read.begin;
+        oldTo_ = read.end;
         if (counts_) oldPart_ = countsIn(analysis.text, oldStop, oldTo_);
     }
 
     // After the splice, the stretch read again ending at `stop` of the edited text.
     void mend(std::size_t stop) const {
         const Analysis& analysis = analysis_;
-        const std::size_t from = firstSplitByte(analysis.text, TextForm::fileContents);
-        const std::size_t to = std::min(analysis.text.size(), analysis.reachableEnd);
+        const auto [from, to] = runsReturnsIn(analysis.text, analysis.reachableEnd);
         const bool runEndKept = (oldTo_ <= start_ && to == oldTo_) || (oldTo_ >= oldStop_ && to == oldTo_ - oldStop_ + stop);
         if (!counts_ || from != oldFrom_ || oldFrom_ > start_ || !runEndKept) {
             analysis.lineEnds.reset();

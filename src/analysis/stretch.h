@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "analysis/analysis.h"
 
@@ -36,6 +38,14 @@ struct StretchPlan {
     // text) and stands there as the stretch does: whether an exit ended the run, and which.
     std::function<bool(std::size_t place, const Analysis& stretch, bool ended)> sameStateAt;
 };
+
+// The findings of what a text decides as a whole, made by the analysis and made again by its
+// resuming: the carriage returns in [from, to) of `text`, counted in one finding at the first
+// (the run reads them from its first byte to where it ends: `runsReturnsIn`); and the words
+// after the exit whose operand is word `operand`, from the next word to the last.
+std::optional<Finding> carriageReturnsFinding(std::string_view text, std::size_t from, std::size_t to);
+ByteRange runsReturnsIn(std::string_view text, std::size_t reachableEnd);
+std::optional<Finding> unreachableFinding(const std::vector<AnalysedWord>& words, std::size_t operand);
 
 // Analyses `text` from the plan's start into `stretch`: its words, statements, effects, findings
 // and their links, indexed from 0 at the start, and its resume points. Left out are what the
