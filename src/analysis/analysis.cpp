@@ -146,9 +146,9 @@ public:
         if (plan.start.from == 0) findByteOrderMark();
         // At the text's start, a "#!" line is skipped as the run skips it.
         const std::size_t first = plan.start.from == 0 ? firstSplitByte(text_, TextForm::fileContents) : plan.start.from;
-        for (std::size_t at = first, least = analysis_.resumeSpacing; at < text_.size() && !stopped_; least *= 2) {
+        for (std::size_t at = first, least = std::max<std::size_t>(analysis_.resumeSpacing, 4096); at < text_.size() && !stopped_; least *= 2) {
             const std::size_t to = stretchEndFrom(text_, at, least);
-            stretchEndsText_ = to == text_.size();
+            stretchEndsText_ = to == text_.size() && !plan.textGoesOn;
             // The bytes that make traps are looked for no further than the stretch: the text
             // after it may be long, and the stretch short.
             searched_ = text_.substr(0, to);
@@ -158,8 +158,8 @@ public:
             splitFrom(text_.substr(0, to), at, sink);
             at = to;
         }
-        if (first >= text_.size()) {  // nothing after the start: the text ends there
-            stretchEndsText_ = true;
+        if (first >= text_.size()) {  // nothing after the start: the text ends there, unless it goes on
+            stretchEndsText_ = !plan.textGoesOn;
             endText();
         }
         std::size_t end = text_.size();
@@ -359,18 +359,17 @@ private:
             analysis_.findings.push_back({Code::missingValue, Severity::warning, Finding::Recipe::endsWithoutValue, false,
                                           analysis_.words[keywordWord_].range, 0});
         }
-        if (parts_) {
-            if (analysis_.words.size() >= parts_->wordsPerPart && !quoteMayPairPast(semicolonEnd)) cutAfter(semicolonEnd);
-        } else if ((semicolonEnd >= nextResumeAt_ || (stretch_ && semicolonEnd >= stretch_->stopFrom)) && !stopped_ && !ending_) {
+        if ((semicolonEnd >= nextResumeAt_ || (stretch_ && semicolonEnd >= stretch_->stopFrom)) && !stopped_ && !ending_) {
             considerResumePoint(semicolonEnd);
         }
+        if (parts_ && analysis_.words.size() >= parts_->wordsPerPart && !quoteMayPairPast(semicolonEnd)) cutAfter(semicolonEnd);
     }
 
     // A statement's end where the analysis could start again, the place of a resume point if one
     // is due; in a stretch past the edit, where the analysis before it stands in the same state,
     // the stretch stops. Out of the pass's loop: in a whole analysis it comes once in 4 KiB.
     [[gnu::noinline]] void considerResumePoint(std::size_t end) {
-        if (!ended_ && (inert_.open || quoteWaits(end))) return;
+        if (!ended_ && ((inert_.open && analysis_.resumeFor == Analysis::ResumeFor::edits) || quoteWaits(end))) return;
         if (stretch_ && end >= stretch_->stopFrom && stretch_->sameStateAt(end, analysis_, ended_)) {
             stopAt(end);
             return;
@@ -380,8 +379,8 @@ private:
         nextResumeAt_ = end + analysis_.resumeSpacing;
     }
 
-    // Whether a lookalike quote found before `end` may pair with one after it: no quote or line
-    // feed stands between it and `end`. The bytes are searched once.
+    // Whether a lookalike quote found before `end` may pair with one after it: one waits for its
+    // partner, and no quote or line feed stands between it and `end`. The bytes are searched once.
     bool quoteWaits(std::size_t end) {
         if (!quoteWaitsFrom_) return false;
         const std::string_view between = text_.substr(*quoteWaitsFrom_, end - *quoteWaitsFrom_);
@@ -516,11 +515,28 @@ private:
     // Out of the pass's loop: few words hold a trap.
     [[gnu::noinline]] void findTrapsIn(std::size_t index) {
         const ByteRange range = analysis_.words[index].range;
+        const std::size_t firstFound = wordFindings_.size();
         trapsOfWord(range, index, wordFindings_);
         if (traps_.openLiteral) openLiteral_ = OpenLiteral{index, *traps_.openLiteral};
         // Where parts are cut, the quotes that may still pair are followed.
         if (parts_ && (quoteSinceBound_ || !traps_.lookalikeQuotes.empty())) followQuotes(range);
-        if (!parts_ && !traps_.lookalikeQuotes.empty()) quoteWaitsFrom_ = traps_.lookalikeQuotes.back();
+        if (!traps_.lookalikeQuotes.empty()) followQuotePairs(firstFound);
+    }
+    // Pairs the lookalike quotes of the findings from `first` on, as pairLookalikeQuotes pairs
+    // them: a quote takes the one that waits, unless a quote or a line feed stands between them,
+    // and else waits itself. The word's findings come in order of their places.
+    void followQuotePairs(std::size_t first) {
+        for (std::size_t i = first; i < wordFindings_.size(); ++i) {
+            const Finding& finding = wordFindings_[i];
+            if (!isQuoteFinding(finding)) continue;
+            const bool pairs = quoteWaitsFrom_ && text_.substr(*quoteWaitsFrom_, finding.range.begin - *quoteWaitsFrom_)
+                                                          .find_first_of("\"\n") == std::string_view::npos;
+            if (pairs) {
+                quoteWaitsFrom_.reset();
+            } else {
+                quoteWaitsFrom_ = finding.range.end;
+            }
+        }
     }
     // The findings of the traps in the word at `range`, whose index is `index`, added to `found`.
     void trapsOfWord(ByteRange range, std::size_t index, std::vector<Finding>& found) {
@@ -664,6 +680,9 @@ private:
         analysis_.coveredEnd = end;
         (*parts_->take)(analysis_);
         emptyLists(analysis_);
+        // The next part's checks of fixes may start before its first resume point.
+        std::vector<std::size_t>& points = analysis_.resumePoints;
+        if (points.size() > 1) points.erase(points.begin(), points.end() - 1);
         wordFindings_.clear();
         openLiteral_.reset();
     }
@@ -857,6 +876,17 @@ std::optional<Finding> unreachableFinding(const std::vector<AnalysedWord>& words
                    {words[operand + 1].range.begin, words.back().range.end}, operand};
 }
 
+std::size_t placeOfTextFinding(const std::vector<Finding>& findings, const Finding& finding) {
+    const auto isRunFinding = [](Finding::Recipe recipe) {
+        return recipe == Finding::Recipe::endsWithoutValue || recipe == Finding::Recipe::operandOfPrint ||
+               recipe == Finding::Recipe::operandOfExit || recipe == Finding::Recipe::unreachable;
+    };
+    const auto at = std::partition_point(findings.begin(), findings.end(), [&](const Finding& f) {
+        return f.range.begin < finding.range.begin || (f.range.begin == finding.range.begin && isRunFinding(f.recipe));
+    });
+    return static_cast<std::size_t>(at - findings.begin());
+}
+
 std::size_t analyseStretch(std::string_view text, const StretchPlan& plan, Analysis& stretch) {
     emptyLists(stretch);
     stretch.resumePoints.clear();
@@ -868,6 +898,7 @@ std::size_t analyseStretch(std::string_view text, const StretchPlan& plan, Analy
 void analyseInParts(std::string_view fileContents, const std::function<void(const Analysis& part)>& take,
                     std::size_t wordsPerPart) {
     Analysis part;
+    part.resumeFor = Analysis::ResumeFor::checks;  // for the checks of its fixes
     const PartPlan plan{&take, std::max<std::size_t>(wordsPerPart, 1)};
     Analyser(fileContents, part, &plan).run();
 }

@@ -166,10 +166,16 @@ struct Analysis {
     std::size_t coveredEnd = static_cast<std::size_t>(-1);
     // Places just after a statement's semicolon where what follows is read as if the text began
     // there: no run of words of no effect is open and no lookalike quote waits for its partner.
-    // One about every `resumeSpacing` bytes, in order: the analysis of an edited text starts
-    // again at the last before the edit (reanalyse, in resume.h). A part of an analysis has none.
+    // One about every `resumeSpacing` bytes (every such place, at 0), in order: the analysis of
+    // an edited text starts again at the last before the edit (reanalyse, in resume.h), and so
+    // does the check of a fix. A part of an analysis holds those in it, and the last before it.
     std::vector<std::size_t> resumePoints;
-    std::size_t resumeSpacing = 4096;
+    std::size_t resumeSpacing = 0;
+    // What the resume points are for. The analysis of an edited text makes every list again, so
+    // it resumes only outside a run of words of no effect; the check of a fix compares no hints
+    // (a run's finding is one), so it may resume inside one.
+    enum class ResumeFor : std::uint8_t { edits, checks };
+    ResumeFor resumeFor = ResumeFor::edits;
     // Where the finding of the carriage returns the run reads starts, if there is one: where the
     // first of them stands.
     std::optional<std::size_t> firstReturn;

@@ -21,16 +21,16 @@ namespace vorn {
 // whole (carriage-return, byte-order-mark) by its code alone. The run's effects are matched
 // outside the statements the edits touch.
 //
-// Only the stretch the edits can change is analysed again: from the word the first edit touches
-// (or the print or exit before it) to the first word after the last edit where the run stands
-// as it would without them. So a fix costs about its statement, not the text.
+// Only the stretch the edits can change is analysed again: from the last resume point before
+// them to the first statement's end past them where the text with them reads on as the one
+// without them. So a fix costs about its statement, not the text.
 //
-// A stretch to the text's end longer than `inParts.longerThan` bytes is analysed in parts, with
-// and without the edits, holding a few parts' places (on a target with threads) or the places
-// of the errors and warnings before the edits: the answer is the same (the tests hold it so).
+// A stretch that reads on otherwise for more than `inParts.longerThan` bytes is read to the
+// text's end in parts, with and without the edits, holding the places of the errors and
+// warnings before them: the answer is the same (the tests hold it so).
 struct StretchesInParts {
     std::size_t longerThan = 1024 * 1024;
-    std::size_t wordsPerPart = 1 << 12;  // smaller than a report's: three analyses in parts are then held at once
+    std::size_t wordsPerPart = 1 << 12;  // smaller than a report's: two analyses in parts are then held at once
 };
 struct Refusal {
     Objection why;

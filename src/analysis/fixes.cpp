@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,21 +17,10 @@
 #include "analysis/evidence.h"
 #include "analysis/evidence_rule.h"
 #include "analysis/line_ends.h"
+#include "analysis/stretch.h"
 #include "analysis/traps.h"
 #include "parser/literal_state.h"
 #include "parser/splitter.h"
-
-// Memory kept between calls, one for each thread; WebAssembly's system interface has one thread,
-// so there the analyses of a long stretch before and after a fix's edits take turns.
-#if defined(__wasi__)
-#define scratch_local static
-#else
-#define scratch_local static thread_local
-#define VORN_SIDE_BY_SIDE 1
-#include <pthread.h>
-
-#include <climits>
-#endif
 
 namespace vorn {
 
@@ -101,15 +85,6 @@ public:
     bool empty() const { return edits_.empty(); }
     std::size_t firstBegin() const { return edits_.front().range.begin; }
     std::size_t lastEnd() const { return edits_.back().range.end; }
-    // Whether one can move where literals open and close in `text`: it puts in or takes out a
-    // quote or a backslash, or changes a byte after a backslash.
-    bool moveLiterals(std::string_view text) const {
-        return std::any_of(edits_.begin(), edits_.end(), [text](const Edit& edit) {
-            const std::string_view removed = text.substr(edit.range.begin, edit.range.end - edit.range.begin);
-            return (edit.range.begin > 0 && text[edit.range.begin - 1] == '\\') ||
-                   edit.replacement.find_first_of("\"\\") != std::string::npos || removed.find_first_of("\"\\") != std::string_view::npos;
-        });
-    }
     EditMap map(std::size_t shift) const { return EditMap(edits_, shift); }
     const std::vector<Edit>& list() const { return edits_; }
     // `stretch` with the edits made, whose places are in the text, where the stretch starts at
@@ -140,13 +115,6 @@ public:
     bool empty() const { return deleted_.empty(); }
     std::size_t firstBegin() const { return deleted_.first(); }
     std::size_t lastEnd() const { return deleted_.last() + 1; }
-    bool moveLiterals(std::string_view text) const {
-        bool moves = false;
-        deleted_.forEach([text, &moves](std::size_t at) {
-            moves = moves || text[at] == '"' || text[at] == '\\' || (at > 0 && text[at - 1] == '\\');
-        });
-        return moves;
-    }
     DeletionMap map(std::size_t shift) const { return DeletionMap(deleted_, shift); }
     std::string applyAt(std::string_view stretch, std::size_t shift) const {
         std::string result;
@@ -181,12 +149,18 @@ public:
     FindingComparison(const Edits& edits, std::size_t from, std::size_t lead, const std::vector<ByteRange>& touched)
         : map_(edits.map(from - lead)), from_(from), lead_(lead), runWithout_(touched), runWith_(touched) {}
 
-    void takeWithout(const Analysis& analysis) {
+    // The findings and effects of `analysis` that start before `upTo`, a place in it.
+    void takeWithout(const Analysis& analysis, std::size_t upTo = static_cast<std::size_t>(-1)) {
         for (const Finding& finding : analysis.findings) {
-            if (finding.severity == Severity::hint) continue;
+            if (finding.severity == Severity::hint || finding.range.begin >= upTo) continue;
             hadCounts_.add(had_.emplace_back(seenOf(analysis, finding)));
         }
-        runWithout_.takeAll(analysis, [this](std::size_t at) { return placeInText([](std::size_t o) { return o; }, at, from_, lead_); });
+        for (const Effect& effect : analysis.effects) {
+            const std::size_t at = analysis.words[effect.word].range.begin;
+            if (at >= upTo) break;
+            runWithout_.take(effect, placeInText([](std::size_t o) { return o; }, at, from_, lead_),
+                             effect.kind == Effect::exit ? std::string_view() : std::string_view(analysis.lineOf(effect)));
+        }
     }
     // By code, then by place: the places of one code are those of different words, so they do
     // not overlap, and ordered by their starts they are ordered by their ends too.
@@ -234,278 +208,6 @@ private:
     std::optional<Refusal> found_;
 };
 
-#if defined(VORN_SIDE_BY_SIDE)
-
-// The places of the errors and warnings of one part of an analysis, and where its stretch ends.
-struct SeenPart {
-    std::vector<Seen> seen;
-    std::size_t coveredEnd = 0;
-};
-
-SeenPart seenIn(const Analysis& part) {
-    SeenPart seen{{}, std::min(part.coveredEnd, part.text.size())};
-    for (const Finding& finding : part.findings) {
-        if (finding.severity != Severity::hint) seen.seen.push_back(seenOf(part, finding));
-    }
-    return seen;
-}
-
-// A thread of its own for the analysis before the edits, with a small stack: it needs little,
-// and a process under a limit on its address space would give it eight megabytes by default.
-class ReaderThread {
-public:
-    explicit ReaderThread(std::function<void()> body) : body_(std::move(body)) {
-        pthread_attr_t attributes;
-        if (pthread_attr_init(&attributes) != 0) return;
-        constexpr std::size_t stack = std::size_t{2} << 20;
-        started_ = pthread_attr_setstacksize(&attributes, std::max<std::size_t>(stack, PTHREAD_STACK_MIN)) == 0 &&
-                   pthread_create(&thread_, &attributes, &ReaderThread::run, this) == 0;
-        pthread_attr_destroy(&attributes);
-    }
-    ReaderThread(const ReaderThread&) = delete;
-    ReaderThread& operator=(const ReaderThread&) = delete;
-    ~ReaderThread() { join(); }
-
-    bool started() const { return started_; }
-    void join() {
-        if (started_) pthread_join(thread_, nullptr);
-        started_ = false;
-    }
-
-private:
-    static void* run(void* self) {
-        static_cast<ReaderThread*>(self)->body_();
-        return nullptr;
-    }
-
-    std::function<void()> body_;
-    pthread_t thread_{};
-    bool started_ = false;
-};
-
-// Parts handed on from one thread to another: the one that puts them waits while a few wait to
-// be taken, so that what is held stays a few parts, whatever the size of the text.
-class PartQueue {
-public:
-    // False once the taker has given up: the putter stops.
-    bool put(SeenPart part) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return parts_.size() < held || abandoned_; });
-        if (abandoned_) return false;
-        parts_.push_back(std::move(part));
-        changed_.notify_all();
-        return true;
-    }
-    // The next part; none once the putter is done and every part taken.
-    std::optional<SeenPart> take() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !parts_.empty() || closed_; });
-        if (parts_.empty()) return std::nullopt;
-        std::optional<SeenPart> part(std::move(parts_.front()));
-        parts_.pop_front();
-        changed_.notify_all();
-        return part;
-    }
-    void close(std::exception_ptr failure) {
-        const std::lock_guard lock(mutex_);
-        closed_ = true;
-        failure_ = std::move(failure);
-        changed_.notify_all();
-    }
-    void abandon() {
-        const std::lock_guard lock(mutex_);
-        abandoned_ = true;
-        changed_.notify_all();
-    }
-    // What the putter failed with, once it is done.
-    std::exception_ptr failure() {
-        const std::lock_guard lock(mutex_);
-        return failure_;
-    }
-
-private:
-    static constexpr std::size_t held = 4;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<SeenPart> parts_;
-    bool closed_ = false;
-    bool abandoned_ = false;
-    std::exception_ptr failure_;
-};
-
-// The comparison of FindingComparison for a long stretch, with its two analyses in parts side by
-// side: the one before the edits in a thread of its own, a few parts ahead, the one after them
-// here. A finding after the edits is matched once the parts before them have reached past its
-// place; the places before them that end before a part's first can meet none of its findings or
-// any later one's, and are let go. So it holds a few parts' places, not the stretch's.
-template <class Edits>
-class SideBySideComparison {
-public:
-    SideBySideComparison(const Edits& edits, std::size_t from, std::size_t lead, const std::vector<ByteRange>& touched)
-        : map_(edits.map(from - lead)), from_(from), lead_(lead), runWithout_(touched), runWith_(touched) {}
-
-    // Nothing where the thread cannot be had: then the caller holds the places instead.
-    std::optional<std::optional<Refusal>> compare(std::string_view before, std::string_view after, const Edits& edits,
-                                                  std::size_t wordsPerPart) {
-        PartQueue queue;
-        // The run before the edits is tallied by the reader, and read here once it is done.
-        const auto read = [this, &queue, before, wordsPerPart] {
-            struct Abandoned {};
-            std::exception_ptr failure;
-            try {
-                analyseInParts(before, [this, &queue](const Analysis& part) {
-                    runWithout_.takeAll(part, [this](std::size_t at) { return placeInText([](std::size_t o) { return o; }, at, from_, lead_); });
-                    if (!queue.put(seenIn(part))) throw Abandoned{};
-                }, wordsPerPart);
-            } catch (const Abandoned&) {
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            queue.close(failure);
-        };
-        ReaderThread reader(read);
-        if (!reader.started()) return std::nullopt;
-        // However this ends, the reader is told to stop and is waited for.
-        struct Joined {
-            PartQueue& queue;
-            ReaderThread& reader;
-            ~Joined() {
-                queue.abandon();
-                reader.join();
-            }
-        } joined{queue, reader};
-        analyseInParts(after, [&](const Analysis& part) {
-            takeWith(part, queue);
-            if (!firstNew_) {
-                runWith_.takeAll(part, [this](std::size_t at) {
-                    return placeInText([this](std::size_t o) { return map_.back(o); }, at, from_, lead_);
-                });
-            }
-        }, wordsPerPart);
-        if (!pending_.empty() || !firstNew_) {
-            while (takeBefore(queue, false)) {}  // for the counts, the codes of the whole text and the run
-        }
-        return result(edits);
-    }
-
-private:
-    // The next part before the edits, its places kept where `kept`; false when there is none.
-    bool takeBefore(PartQueue& queue, bool kept) {
-        std::optional<SeenPart> part = queue.take();
-        if (!part) {
-            if (const std::exception_ptr failure = queue.failure()) std::rethrow_exception(failure);
-            beforeDone_ = true;
-            return false;
-        }
-        for (const Seen& seen : part->seen) {
-            hadCounts_.add(seen);
-            if (kept && !isOfTheWholeText(seen.code)) window_[static_cast<std::size_t>(seen.code)].push_back(seen);
-        }
-        coveredBefore_ = part->coveredEnd;
-        return true;
-    }
-
-    void takeWith(const Analysis& part, PartQueue& queue) {
-        if (firstNew_) return;
-        // Where the part's first place lies before the edits: later parts' lie past the part.
-        std::optional<std::size_t> first;
-        for (const Finding& finding : part.findings) {
-            if (finding.severity != Severity::hint && !isOfTheWholeText(finding.code)) {
-                const std::size_t begin = map_.back(seenOf(part, finding).range.begin);
-                first = first ? std::min(*first, begin) : begin;
-            }
-        }
-        for (std::deque<Seen>& places : window_) {
-            while (first && !places.empty() && places.front().range.end < *first) places.pop_front();
-        }
-        for (const Finding& finding : part.findings) {
-            if (firstNew_ || finding.severity == Severity::hint) continue;
-            Seen seen = seenOf(part, finding);
-            const ByteRange back{map_.back(seen.range.begin), map_.back(seen.range.end)};
-            seen.range = back;
-            const auto code = static_cast<std::size_t>(finding.code);
-            hasCounts_.add(seen);
-            if (isOfTheWholeText(finding.code)) {
-                // There if the text before had one anywhere, which only its end may tell.
-                if (hadCounts_.findings[code] == 0) pending_.push_back({finding.code, inText(back)});
-                continue;
-            }
-            while (!beforeDone_ && coveredBefore_ <= back.end && takeBefore(queue, true)) {}
-            if (const std::optional<Objection> why = objectionAmong(window_[code], seen)) firstNew_ = Refusal{*why, inText(back)};
-        }
-    }
-
-    ByteRange inText(ByteRange back) const {
-        return {std::max(back.begin, lead_) - lead_ + from_, std::max(back.end, lead_) - lead_ + from_};
-    }
-
-    // As FindingComparison's: the first finding in order that was not there, a code of the whole
-    // text's among them told only now.
-    std::optional<Refusal> result(const Edits& edits) const {
-        for (const Pending& pending : pending_) {
-            if (hadCounts_.findings[static_cast<std::size_t>(pending.code)] == 0) return Refusal{Objection::newFinding, pending.place};
-        }
-        if (firstNew_) return firstNew_;
-        const ByteRange stretch{edits.firstBegin(), edits.lastEnd()};
-        if (const std::optional<Objection> grown = grownFrom(hadCounts_, hasCounts_)) return Refusal{*grown, stretch};
-        if (const std::optional<Objection> run = objectionTo(runWithout_, runWith_)) return Refusal{*run, stretch};
-        return std::nullopt;
-    }
-
-    // A finding of a code of the whole text after the edits that the parts before them had not
-    // shown yet, before the first new one.
-    struct Pending {
-        Code code;
-        ByteRange place;
-    };
-
-    typename Edits::Map map_;
-    std::size_t from_;
-    std::size_t lead_;
-    std::vector<Pending> pending_;
-    std::array<std::deque<Seen>, codeCount> window_;
-    std::size_t coveredBefore_ = 0;
-    bool beforeDone_ = false;
-    FindingCounts hadCounts_;
-    FindingCounts hasCounts_;
-    RunTally runWithout_;  // written by the reader until it is done
-    RunTally runWith_;
-    std::optional<Refusal> firstNew_;
-};
-
-#endif
-
-// How the run stands after the last word of an analysed stretch.
-struct RunState {
-    bool pending = false;  // a print or exit waits for its operand
-    bool ended = false;    // an exit ended the run
-};
-
-RunState stateAtEnd(const Analysis& analysis) {
-    return {!analysis.exitStatus && !analysis.words.empty() && analysis.words.back().role == WordRole::statement,
-            analysis.exitStatus.has_value()};
-}
-
-// Whether the run, after the same word with and without the edits, goes on alike: nothing
-// waits for an operand, and the edits did not let the run go on past where it ended.
-enum class Sync { alike, lookFurther, lookToTheEnd };
-Sync syncOf(RunState without, RunState with) {
-    if (without.pending || with.pending) return Sync::lookFurther;
-    if (without.ended && !with.ended) return Sync::lookToTheEnd;
-    return Sync::alike;
-}
-
-// A stretch of the text from a word's start, as the analysis reads it: the file's start as
-// itself, anywhere else after a blank, so that it is read as the middle of a text (no #! line,
-// no mark at its start).
-std::string stretchOf(std::string_view text, std::size_t from, std::size_t to) {
-    std::string stretch;
-    stretch.reserve(to - from + 1);
-    if (from != 0) stretch += ' ';
-    stretch.append(text.substr(from, to - from));
-    return stretch;
-}
-
 // Where a stretch analysed again for edits from `offset` on starts: at the first word that ends
 // at or after it, or at the print or exit before that word, which may take it; at `offset`
 // itself past the words.
@@ -513,22 +215,6 @@ std::size_t stretchStartFor(const std::vector<AnalysedWord>& words, std::size_t 
     std::size_t first = firstWordEndingFrom(words, offset);
     if (first > 0 && words[first - 1].role == WordRole::statement) --first;
     return first < words.size() ? std::min(offset, words[first].range.begin) : offset;
-}
-
-// Where a stretch starts for edits from `offset` on that lie past every word the analysis holds,
-// as they may past a part of one (analyseInParts): the words there are read from the last one's
-// end, where nothing waits for an operand, and take none once the run has ended.
-std::size_t startPastTheWords(const Analysis& analysis, std::size_t offset) {
-    const std::string_view text = analysis.text;
-    const std::size_t start = analysis.words.empty() ? 0 : analysis.words.back().range.end;
-    if (start >= offset) return offset;
-    const std::size_t end = stretchEndFrom(text, start, offset + 1 - start);
-    const std::size_t lead = start == 0 ? 0 : 1;
-    const Analysis near = analyse(start == 0 ? std::string(text.substr(0, end)) : stretchOf(text, start, end));
-    std::size_t first = firstWordEndingFrom(near.words, offset - start + lead);
-    if (first == near.words.size()) return offset;
-    if (start < analysis.reachableEnd && first > 0 && near.words[first - 1].role == WordRole::statement) --first;
-    return std::min(offset, near.words[first].range.begin - lead + start);
 }
 
 }  // namespace
@@ -539,30 +225,6 @@ std::size_t firstWordEndingFrom(const std::vector<AnalysedWord>& words, std::siz
 }
 
 namespace {
-
-// Just after the first semicolon at or past the edits' last end that the text before them and
-// the text after them both read outside literals and unshielded, read from `from`, where no
-// literal is open; the text's end where there is none. From there on the two read every byte
-// alike, and so does the splitter.
-template <class Edits>
-std::size_t literalsMeetAfter(std::string_view text, std::size_t from, const Edits& edits) {
-    const std::size_t end = edits.lastEnd();
-    const auto follow = [](LiteralState& state, std::string_view bytes) {
-        for (const char byte : bytes) {
-            if (byte != '\n') state.take(byte);
-        }
-    };
-    LiteralState without;
-    LiteralState with;
-    follow(without, text.substr(from, end - from));
-    follow(with, edits.applyAt(text.substr(from, end - from), from));
-    for (std::size_t at = end; at < text.size(); ++at) {
-        const bool endsWithout = without.endsStatement(text[at]);  // both take every byte
-        const bool endsWith = with.endsStatement(text[at]);
-        if (endsWithout && endsWith) return at + 1;
-    }
-    return text.size();
-}
 
 // The stretches of the statements that fixes checked together touch, each fix's edits spanning
 // one of `spans` (in order of their starts), read in `upTo` from `from` on: in order, those that
@@ -623,110 +285,123 @@ std::optional<Refusal> openLiteralsOf(const Edits& edits, std::string_view text,
     return std::nullopt;
 }
 
+// The analyses of a check, kept from one check to the next: a file has as many fixes as traps,
+// and most checks read a statement or two.
+struct CheckMemory {
+    Analysis without;
+    Analysis with;
+};
+CheckMemory& checkMemory() {
+#if defined(__wasi__)
+    static CheckMemory memory;  // one thread there, and no destructors run for thread-local memory
+#else
+    thread_local CheckMemory memory;
+#endif
+    return memory;
+}
+
+// Where the check of edits from `offset` on starts: the last resume point at or before it, where
+// what follows reads as if the text began there, or the text's start.
+StretchStart checkStartFor(const Analysis& analysis, std::size_t offset) {
+    const std::vector<std::size_t>& points = analysis.resumePoints;
+    const auto after = std::upper_bound(points.begin(), points.end(), offset);
+    StretchStart start;
+    start.from = after == points.begin() ? 0 : *(after - 1);
+    start.ended = analysis.reachableEnd <= start.from;
+    return start;
+}
+
+// The finding of the carriage returns that the run reads in a stretch's analysis up to `upTo`,
+// put among its findings: the analysis of a stretch leaves out what the text decides as a whole.
+void addReturnsRead(Analysis& stretch, std::string_view window, std::size_t readFrom, std::size_t upTo, bool ended) {
+    if (ended) return;  // the run ended before the stretch: it reads none of it
+    const std::size_t to = std::min({upTo, stretch.reachableEnd, window.size()});
+    if (const std::optional<Finding> returns = carriageReturnsFinding(window, readFrom, to)) {
+        std::vector<Finding>& findings = stretch.findings;
+        findings.insert(findings.begin() + static_cast<std::ptrdiff_t>(placeOfTextFinding(findings, *returns)), *returns);
+    }
+}
+
+// Why making `edits` is not evident. Both texts are analysed from the last resume point before
+// the edits, in a window of the text that grows fourfold while it is too short: the one after
+// the edits stops at the first statement's end past them where it stands as the one before them
+// stands at the same place, mapped back through the edits. From there on every byte reads
+// alike, so the stretch up to there holds everything the edits change. A stretch that has not
+// stopped within `inParts.longerThan` bytes is read to the text's end, in parts.
 template <class Edits>
 std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, StretchesInParts inParts,
                                  const std::vector<ByteRange>* spans = nullptr) {
     if (edits.empty()) return std::nullopt;
     const std::string_view text = analysis.text;
-    const std::vector<AnalysedWord>& words = analysis.words;
-    // Start where nothing waits for an operand: at the first word touched, or at the print or
-    // exit before it.
-    std::size_t from = edits.firstBegin();
-    const bool pastTheWords = firstWordEndingFrom(words, from) == words.size() && (words.empty() || words.back().role != WordRole::statement);
-    from = pastTheWords ? startPastTheWords(analysis, from) : stretchStartFor(words, from);
-    if (from <= firstSplitByte(text, TextForm::fileContents)) from = 0;
+    const StretchStart start = checkStartFor(analysis, edits.firstBegin());
+    const std::size_t from = start.from;
+    // A resume point stands just after a semicolon, which leads the window: read from there,
+    // the stretch starts as the middle of a program.
     const std::size_t lead = from == 0 ? 0 : 1;
-    // End after a word past the last edit where the run stands alike, looked for in steps that
-    // double. An edit that can move where literals open and close (a quote or a backslash put
-    // in or taken out, or a byte after a backslash) reaches as far as the literals stand
-    // otherwise; one at the file's start (which may make a #! line) can change the rest of the
-    // text: then the rest is analysed.
-    std::size_t next = static_cast<std::size_t>(
-        std::lower_bound(words.begin(), words.end(), edits.lastEnd(),
-                         [](const AnalysedWord& w, std::size_t at) { return w.range.begin < at; }) -
-        words.begin());
-    // Past the words of a part of an analysis, a stretch ends with the part, where nothing waits
-    // for an operand; it goes on to the text's end where the edits reach past the part, or the
-    // run stands otherwise there with them.
-    const std::size_t covered = std::min(analysis.coveredEnd, text.size());
-    bool wholeRest = from == 0 || edits.lastEnd() > covered;
-    if (wholeRest) {
-        next = words.size();
-    } else if (edits.moveLiterals(text)) {
-        // Past the first semicolon after the edits that both texts read outside literals, every
-        // byte is read alike: the stretch reaches the word after it.
-        const std::size_t meet = literalsMeetAfter(text, from, edits);
-        wholeRest = meet > covered;  // past a part of an analysis, the rest is read
-        next = wholeRest ? words.size() : static_cast<std::size_t>(
-            std::lower_bound(words.begin(), words.end(), meet,
-                             [](const AnalysedWord& w, std::size_t at) { return w.range.begin < at; }) -
-            words.begin());
-    }
-    for (std::size_t step = 1;; step *= 2) {
-        const bool toTheEnd = next >= words.size();
-        const bool toPartEnd = toTheEnd && !wholeRest && covered < text.size();
-        const std::size_t to = !toTheEnd ? words[next].range.end : toPartEnd ? covered : text.size();
-        const bool toTextEnd = toTheEnd && !toPartEnd;
-        // Where the statements the edits touch lie, within the stretch: what the run does after
-        // them must stay.
-        const std::vector<ByteRange> touched =
-            touchedByFixes(analysis, text.substr(0, to), from, edits.lastEnd(), spans);
-        // A long stretch to the text's end is analysed in parts, with and without the edits: side
-        // by side where a thread can be had, else holding the places of the errors and warnings
-        // of the one before them.
-        if (toTextEnd && to - from > inParts.longerThan) {
-            // The stretch's own text from the file's start, or where a blank or a semicolon
-            // before it reads as its lead.
-            const bool inText = from == 0 || text[from - 1] == ' ' || text[from - 1] == ';';
-            const std::string copied = inText ? std::string() : stretchOf(text, from, to);
-            const std::string_view before = !inText ? std::string_view(copied) : text.substr(from - lead);
+    const std::size_t readFrom = from == 0 ? firstSplitByte(text, TextForm::fileContents) : from;
+    // The statements the edits touch start at the first word they touch, or at the print or exit
+    // before it: what the run does outside them must stay.
+    std::size_t touchFrom = std::max(from, stretchStartFor(analysis.words, edits.firstBegin()));
+    if (touchFrom <= firstSplitByte(text, TextForm::fileContents)) touchFrom = 0;
+    const std::size_t editsReach = edits.lastEnd() > readFrom ? edits.lastEnd() - readFrom : 0;
+    CheckMemory& memory = checkMemory();
+    Analysis& without = memory.without;
+    Analysis& with = memory.with;
+    for (std::size_t beyond = 16;; beyond *= 4) {
+        const std::size_t end = stretchEndFrom(text, readFrom, editsReach + beyond);
+        const bool goesOn = end < text.size();
+        const std::vector<ByteRange> touched = touchedByFixes(analysis, text.substr(0, goesOn ? end : text.size()), touchFrom, edits.lastEnd(), spans);
+        if (goesOn && end - from > inParts.longerThan) {
+            const std::string_view before = text.substr(from - lead);
             const std::string after = edits.applyAt(before, from - lead);
             if (const std::optional<Refusal> open = openLiteralsOf(edits, text, after, from, lead, touched)) return open;
-#if defined(VORN_SIDE_BY_SIDE)
-            const std::optional<std::optional<Refusal>> sideBySide =
-                SideBySideComparison<Edits>(edits, from, lead, touched).compare(before, after, edits, inParts.wordsPerPart);
-            if (sideBySide) return *sideBySide;
-#endif
             FindingComparison<Edits> comparison(edits, from, lead, touched);
             analyseInParts(before, [&](const Analysis& part) { comparison.takeWithout(part); }, inParts.wordsPerPart);
             comparison.sortWithout();
             analyseInParts(after, [&](const Analysis& part) { comparison.takeWith(part); }, inParts.wordsPerPart);
             return comparison.result(edits);
         }
-        const std::string before = stretchOf(text, from, to);
+        const std::string_view before = text.substr(from - lead, end - from + lead);
         const std::string after = edits.applyAt(before, from - lead);
         if (const std::optional<Refusal> open = openLiteralsOf(edits, text, after, from, lead, touched)) return open;
-        // A short stretch is analysed in the memory of the one before: a file has as many
-        // fixes as traps. A long one in memory of its own, which it gives back.
-        constexpr std::size_t short_ = 64 * 1024;
-        scratch_local Analysis shortWithout;
-        scratch_local Analysis shortWith;
-        Analysis longWithout;
-        Analysis longWith;
-        Analysis& without = before.size() <= short_ ? shortWithout : longWithout;
-        Analysis& with = after.size() <= short_ ? shortWith : longWith;
-        analyse(before, without);
-        analyse(after, with);
-        if (!toTextEnd) {
-            const Sync sync = syncOf(stateAtEnd(without), stateAtEnd(with));
-            if (sync == Sync::lookToTheEnd || (toPartEnd && sync != Sync::alike)) {
-                next = words.size();
-                wholeRest = true;
-                continue;
-            }
-            if (sync == Sync::lookFurther) {
-                next += step;
-                continue;
-            }
-        }
-        FindingComparison<Edits> comparison(edits, from, lead, touched);  // made once, for the stretch the loop settles on
-        comparison.takeWithout(without);
+
+        StretchPlan plan;
+        plan.start = {lead, start.ended, lead};
+        plan.stopFrom = static_cast<std::size_t>(-1);
+        plan.textGoesOn = goesOn;
+        plan.sameStateAt = [](std::size_t, const Analysis&, bool) { return false; };
+        without.resumeSpacing = 0;  // every place it could resume at
+        without.resumeFor = with.resumeFor = Analysis::ResumeFor::checks;
+        analyseStretch(before, plan, without);
+
+        // Back from the window after the edits to the one before them.
+        const typename Edits::Map back = edits.map(from - lead);
+        std::optional<std::size_t> stoppedAt;
+        plan.stopFrom = edits.lastEnd() - (from - lead) + after.size() - before.size();
+        plan.sameStateAt = [&](std::size_t place, const Analysis&, bool ended) {
+            const std::size_t old = back.back(place);
+            const std::vector<std::size_t>& points = without.resumePoints;
+            if (!std::binary_search(points.begin(), points.end(), old)) return false;
+            // Past the run's end nothing is read on either side: where and how each ended is
+            // compared with the rest of what the run does.
+            if ((start.ended || without.reachableEnd <= old) != ended) return false;
+            stoppedAt = place;
+            return true;
+        };
+        with.resumeSpacing = after.size() + 1;  // none is kept
+        analyseStretch(after, plan, with);
+        if (!stoppedAt && goesOn) continue;  // the window ends before the two read alike
+
+        const std::size_t oldUpTo = stoppedAt ? back.back(*stoppedAt) : before.size();
+        addReturnsRead(without, before, from == 0 ? firstSplitByte(before, TextForm::fileContents) : lead, oldUpTo, start.ended);
+        addReturnsRead(with, after, from == 0 ? firstSplitByte(after, TextForm::fileContents) : lead, stoppedAt.value_or(after.size()), start.ended);
+        FindingComparison<Edits> comparison(edits, from, lead, touched);
+        comparison.takeWithout(without, oldUpTo);
         comparison.sortWithout();
         comparison.takeWith(with);
         return comparison.result(edits);
     }
 }
-
 }  // namespace
 
 std::optional<Refusal> refusalOf(const Analysis& analysis, const std::vector<Edit>& edits, StretchesInParts inParts) {
@@ -1055,7 +730,9 @@ Fixed evidentPasses(std::string text, const std::function<bool(Code code)>& want
     std::size_t made = 0;          // fixes, up to the pass before
     std::size_t lastPass = 0;      // of them, the pass before's
     for (int pass = 0; pass < passes; ++pass) {
-        const Analysis analysis = analyse(text);
+        Analysis analysis;
+        analysis.resumeFor = Analysis::ResumeFor::checks;
+        analyse(text, analysis);
         // Whatever the passes made, the text never ends otherwise than the evidence rule allows
         // against the text given; a pass that brought more is taken back.
         TextTally has = tallyOf(analysis);

@@ -45,12 +45,6 @@ std::size_t firstFrom(const std::vector<Item>& list, std::size_t place, Key key)
         list.begin());
 }
 
-bool isRunFinding(Finding::Recipe recipe) {
-    return recipe == Finding::Recipe::endsWithoutValue ||
-           recipe == Finding::Recipe::operandOfPrint || recipe == Finding::Recipe::operandOfExit ||
-           recipe == Finding::Recipe::unreachable;
-}
-
 // The one finding of a text's carriage returns counts them up to where the run ends, and the
 // one of its words no run reaches lasts to its end: both are the text's as a whole, so they are
 // taken out before the splice and made again after it. A finding of carriage returns before
@@ -168,11 +162,8 @@ private:
     // Among the findings that start with it, after the run's and before the words'.
     void putIn(const Finding& finding) {
         std::vector<Finding>& findings = analysis_.findings;
-        const auto at = std::partition_point(findings.begin(), findings.end(), [&](const Finding& f) {
-            return f.range.begin < finding.range.begin || (f.range.begin == finding.range.begin && isRunFinding(f.recipe));
-        });
-        const auto index = static_cast<std::size_t>(at - findings.begin());
-        findings.insert(at, finding);
+        const std::size_t index = placeOfTextFinding(findings, finding);
+        findings.insert(findings.begin() + static_cast<std::ptrdiff_t>(index), finding);
         putAt_ = index;
         for (ToldWithCause& link : analysis_.toldWithCause) {
             if (link.consequence >= index) ++link.consequence;

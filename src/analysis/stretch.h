@@ -34,6 +34,8 @@ struct StretchPlan {
     StretchStart start;
     // The first place the stretch may stop at: past the edit.
     std::size_t stopFrom = 0;
+    // Whether the text given is the start of a longer one: its end is then not the text's.
+    bool textGoesOn = false;
     // Whether the analysis before the edit holds a resume point at `place` (a place of the new
     // text) and stands there as the stretch does: whether an exit ended the run, and which.
     std::function<bool(std::size_t place, const Analysis& stretch, bool ended)> sameStateAt;
@@ -46,6 +48,10 @@ struct StretchPlan {
 std::optional<Finding> carriageReturnsFinding(std::string_view text, std::size_t from, std::size_t to);
 ByteRange runsReturnsIn(std::string_view text, std::size_t reachableEnd);
 std::optional<Finding> unreachableFinding(const std::vector<AnalysedWord>& words, std::size_t operand);
+
+// Where a finding of the text as a whole goes among `findings`, in order: after those that
+// start before it, and among those that start with it, after the run's and before the words'.
+std::size_t placeOfTextFinding(const std::vector<Finding>& findings, const Finding& finding);
 
 // Analyses `text` from the plan's start into `stretch`: its words, statements, effects, findings
 // and their links, indexed from 0 at the start, and its resume points. Left out are what the

@@ -190,8 +190,12 @@ std::string hiddenBytesOf(std::string_view uri, std::string_view text) {
 
 }  // namespace
 
-LanguageServer::Document::Document(std::string contents)
-    : text(std::move(contents)), analysis(analyse(text)), lines(text, LineEnds::any) {}
+LanguageServer::Document::Document(std::string contents) : text(std::move(contents)), lines(text, LineEnds::any) {
+    // A resume point about every 4 KiB: each change moves the points after it, and a check of
+    // a fix asked for here reads at most a few KiB more.
+    analysis.resumeSpacing = 4096;
+    analyse(text, analysis);
+}
 
 // The analysis is made again only from the last place before the change where it can resume,
 // up to where it stands as before: a character typed costs about a statement, not the document.

@@ -144,6 +144,8 @@ const std::vector<EvidenceRow> evidenceRows = {
     {"a tab that splits a joined word in two", "print -3\nprint\t0x1f\nprint -3;\n", "tab-in-word", Outcome::offered,
      Objection::moreOfACode, "print -3\nprint\t0x1f\nprint -3;\n", 0},
     {"the same, smaller", "c\nr\tf\np", "tab-in-word", Outcome::offered, Objection::moreOfACode, "c\nr\tf\np", 0},
+    {"the same before lines whose joins the fix does not reach", "c\nr\tf\np;print 1;print 2\nprint 3;", "tab-in-word",
+     Outcome::offered, Objection::moreOfACode, "c\nr\tf\np;print 1;print 2;\nprint 3;", 1},
     {"a no-break space that splits a joined word", "2\nt\xC2\xA0" "c\nn", "lookalike", Outcome::offered, Objection::moreOfACode,
      "2\nt\xC2\xA0" "c\nn", 0},
     {"a tab that leaves a word of a tab and a lookalike", "\texit\xE2\x80\x83\tprint", "tab-in-word", Outcome::offered,
@@ -305,9 +307,9 @@ TEST(Fixes, AWrittenDiagnosticHasTheFixesOfTheWholeOne) {
     EXPECT_GT(leftOut, 500);
 }
 
-// A fix's check of a stretch to the text's end analysed in parts, before and after the edits
-// side by side, answers as the check of the whole stretch: over random programs, for every fix,
-// in parts of one, two and five words.
+// A fix's check of a stretch read to the text's end in parts, before the edits and after them,
+// answers as the check that stops where the two read alike again: over random programs, for
+// every fix, in parts of one, two and five words.
 TEST(Fixes, AStretchCheckedInPartsIsCheckedAsAWholeOne) {
     const std::vector<std::string> parts = {"print", "exit", " ", ";", "\r\n", "\r", "\n", "\t", "\"", "\\",
                                             "5", "x", "print 1;", "exit 3;", "\xEF\xBB\xBF", "print\t2", "\xE2\x80\x9C"};
