@@ -61,6 +61,7 @@ void reanalyseOneCharacter(benchmark::State& state) {
     const std::size_t middle = text.size() / 2;
     const std::string typed = text.substr(0, middle) + " " + text.substr(middle);
     vorn::Analysis analysis;
+    analysis.resumeSpacing = 4096;  // as the server keeps them
     vorn::analyse(text, analysis);
     bool insert = true;
     for (auto _ : state) {
