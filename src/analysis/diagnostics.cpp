@@ -32,16 +32,24 @@ struct Quoted {
     std::string_view text;
 };
 
+// The same without the backquotes, for a piece made from the text that reads as plain words
+// (what a word in lookalike letters looks like).
+struct Shown {
+    std::string_view text;
+};
+
 constexpr std::size_t quotedCharacters = 80;
 
 std::size_t roomFor(std::string_view text) { return text.size(); }
 std::size_t roomFor(Quoted quoted) { return std::min(quoted.text.size(), quotedCharacters * 4) + 8; }
+std::size_t roomFor(Shown shown) { return std::min(shown.text.size(), quotedCharacters * 4) + 8; }
 void appendPiece(std::string& to, std::string_view text) { to += text; }
 void appendPiece(std::string& to, Quoted quoted) {
     to += '`';
     to += shownText(quoted.text, quotedCharacters);
     to += '`';
 }
+void appendPiece(std::string& to, Shown shown) { to += shownText(shown.text, quotedCharacters); }
 
 // A message of pieces, made in one allocation: a document can have hundreds of thousands.
 template <class... Pieces>
@@ -244,7 +252,7 @@ void describeCodeLookalike(std::string_view text, const AnalysedWord& word, std:
     const std::string_view outcome = !keyword                          ? ", so the word is no number"
                                      : meant == "print" || meant == "exit" ? ", so the word does nothing"
                                                                          : ", so the word is no keyword";
-    diagnostic.message = messageOf(Quoted{bytes}, " is not ", meant, ": ", first ? characterName(*first) : "a letter", " is not ",
+    diagnostic.message = messageOf(Quoted{bytes}, " is not ", Shown{meant}, ": ", first ? characterName(*first) : "a letter", " is not ",
                                    first ? first->ascii : "", outcome);
     diagnostic.fixes.push_back(std::move(fix));
 }

@@ -164,6 +164,9 @@ TEST(Analysis, MessagesSayWhatTheRunDoes) {
               "prints 1: `1e-400` is out of the range of a decimal, so only `1` is read, as an integer");
     EXPECT_EQ(analyse("exit 256;").diagnostics().at(0).message,
               "exit 256 ends the run with a status the shell sees as 0: only its low eight bits reach it");
+    // What a word in lookalike digits reads as is shown as its word is, a tab in it too.
+    EXPECT_EQ(analyse("x \t\xEF\xBC\x95;").diagnostics().at(0).message,
+              "`\\t\xEF\xBC\x95` is not \\t5: U+FF15 FULLWIDTH DIGIT FIVE is not 5, so the word is no number");
     EXPECT_EQ(analyse("print 7\nprint 8;").diagnostics().at(0).message,
               "a line feed does not separate words: the pieces on these lines are one word, `7print`: "
               "is a `;` missing after `7`? With it, the next line is a statement of its own, which runs");
