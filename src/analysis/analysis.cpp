@@ -100,13 +100,6 @@ private:
     StatementMachine machine_;
 };
 
-// Where the run ends: just after the operand of the first exit it is sure to take, or past the
-// text. Read by a pass of its own.
-std::size_t runEndOf(std::string_view text) {
-    ExitFinder finder;
-    splitFor(text, TextForm::fileContents, finder);
-    return finder.end.value_or(static_cast<std::size_t>(-1));
-}
 
 // One pass of the splitter: each word is stored and followed as the interpreter follows it
 // (the word after a print or exit is its operand, whatever it is; a print or exit that ends
@@ -182,7 +175,7 @@ public:
         if (parts_) {
             // The text's findings go to the part where they start, so they are known first: the
             // carriage returns are counted up to where the run ends, found by a pass of its own.
-            if (std::memchr(text_.data(), '\r', text_.size()) != nullptr) analysis_.reachableEnd = runEndOf(text_);
+            if (std::memchr(text_.data(), '\r', text_.size()) != nullptr) analysis_.reachableEnd = runEndIn(text_);
             findTextTraps();
         }
         split(text_, TextForm::fileContents, *this);
@@ -857,6 +850,12 @@ private:
 
 }  // namespace
 
+std::size_t runEndIn(std::string_view text) {
+    ExitFinder finder;
+    splitFor(text, TextForm::fileContents, finder);
+    return finder.end.value_or(static_cast<std::size_t>(-1));
+}
+
 ByteRange runsReturnsIn(std::string_view text, std::size_t reachableEnd) {
     return {firstSplitByte(text, TextForm::fileContents), std::min(text.size(), reachableEnd)};
 }
@@ -876,14 +875,17 @@ std::optional<Finding> unreachableFinding(const std::vector<AnalysedWord>& words
                    {words[operand + 1].range.begin, words.back().range.end}, operand};
 }
 
+bool textFindingGoesBefore(const Finding& ofTheText, const Finding& other) {
+    if (other.range.begin != ofTheText.range.begin) return ofTheText.range.begin < other.range.begin;
+    const Finding::Recipe recipe = other.recipe;
+    const bool ofTheRun = recipe == Finding::Recipe::endsWithoutValue || recipe == Finding::Recipe::operandOfPrint ||
+                          recipe == Finding::Recipe::operandOfExit || recipe == Finding::Recipe::unreachable;
+    return !ofTheRun;
+}
+
 std::size_t placeOfTextFinding(const std::vector<Finding>& findings, const Finding& finding) {
-    const auto isRunFinding = [](Finding::Recipe recipe) {
-        return recipe == Finding::Recipe::endsWithoutValue || recipe == Finding::Recipe::operandOfPrint ||
-               recipe == Finding::Recipe::operandOfExit || recipe == Finding::Recipe::unreachable;
-    };
-    const auto at = std::partition_point(findings.begin(), findings.end(), [&](const Finding& f) {
-        return f.range.begin < finding.range.begin || (f.range.begin == finding.range.begin && isRunFinding(f.recipe));
-    });
+    const auto at = std::partition_point(findings.begin(), findings.end(),
+                                         [&](const Finding& f) { return !textFindingGoesBefore(finding, f); });
     return static_cast<std::size_t>(at - findings.begin());
 }
 

@@ -141,6 +141,8 @@ std::size_t placeInText(const Map& back, std::size_t offset, std::size_t from, s
 
 // What the rule holds against a stretch's text after the edits, by the evidence rule: the
 // analysis of the text before them taken first, whole or in parts, then the one after them.
+constexpr std::size_t noLimit = static_cast<std::size_t>(-1);
+
 template <class Edits>
 class FindingComparison {
 public:
@@ -149,11 +151,12 @@ public:
     FindingComparison(const Edits& edits, std::size_t from, std::size_t lead, const std::vector<ByteRange>& touched)
         : map_(edits.map(from - lead)), from_(from), lead_(lead), runWithout_(touched), runWith_(touched) {}
 
-    // The findings and effects of `analysis` that start before `upTo`, a place in it.
-    void takeWithout(const Analysis& analysis, std::size_t upTo = static_cast<std::size_t>(-1)) {
+    // The findings and effects of `analysis` that start before `upTo`, a place in it. With
+    // `returnsApart`, its finding of carriage returns is left out: the caller gives its own.
+    void takeWithout(const Analysis& analysis, std::size_t upTo = noLimit, bool returnsApart = false) {
         for (const Finding& finding : analysis.findings) {
-            if (finding.severity == Severity::hint || finding.range.begin >= upTo) continue;
-            hadCounts_.add(had_.emplace_back(seenOf(analysis, finding)));
+            if (finding.range.begin >= upTo || (returnsApart && finding.recipe == Finding::Recipe::carriageReturns)) continue;
+            takeWithout(analysis, finding);
         }
         for (const Effect& effect : analysis.effects) {
             const std::size_t at = analysis.words[effect.word].range.begin;
@@ -161,6 +164,9 @@ public:
             runWithout_.take(effect, placeInText([](std::size_t o) { return o; }, at, from_, lead_),
                              effect.kind == Effect::exit ? std::string_view() : std::string_view(analysis.lineOf(effect)));
         }
+    }
+    void takeWithout(const Analysis& analysis, const Finding& finding) {
+        if (finding.severity != Severity::hint) hadCounts_.add(had_.emplace_back(seenOf(analysis, finding)));
     }
     // By code, then by place: the places of one code are those of different words, so they do
     // not overlap, and ordered by their starts they are ordered by their ends too.
@@ -170,19 +176,34 @@ public:
         });
     }
 
-    void takeWith(const Analysis& analysis) {
+    // The same after the edits, in order. With `returns`, the analyses' own findings of carriage
+    // returns are left out, and it is taken in their place, in order.
+    void takeWith(const Analysis& analysis, std::size_t upTo = noLimit, const Finding* returns = nullptr) {
         for (const Finding& finding : analysis.findings) {
-            if (found_ || finding.severity == Severity::hint) continue;
-            Seen seen = seenOf(analysis, finding);
-            seen.range = {map_.back(seen.range.begin), map_.back(seen.range.end)};
-            hasCounts_.add(seen);
-            if (const std::optional<Objection> why = objectionTo(had_, seen)) {
-                found_ = Refusal{*why, {std::max(seen.range.begin, lead_) - lead_ + from_, std::max(seen.range.end, lead_) - lead_ + from_}};
+            if (finding.range.begin >= upTo || (returns != nullptr && finding.recipe == Finding::Recipe::carriageReturns)) continue;
+            if (returns != nullptr && !returnsTaken_ && textFindingGoesBefore(*returns, finding)) {
+                returnsTaken_ = true;
+                takeWith(analysis, *returns);
             }
+            takeWith(analysis, finding);
         }
         runWith_.takeAll(analysis, [this](std::size_t at) {
             return placeInText([this](std::size_t o) { return map_.back(o); }, at, from_, lead_);
         });
+    }
+    // The finding of carriage returns given to takeWith, if none of the findings came after it.
+    void endWith(const Analysis& analysis, const Finding* returns) {
+        if (returns != nullptr && !returnsTaken_) takeWith(analysis, *returns);
+        returnsTaken_ = true;
+    }
+    void takeWith(const Analysis& analysis, const Finding& finding) {
+        if (found_ || finding.severity == Severity::hint) return;
+        Seen seen = seenOf(analysis, finding);
+        seen.range = {map_.back(seen.range.begin), map_.back(seen.range.end)};
+        hasCounts_.add(seen);
+        if (const std::optional<Objection> why = objectionTo(had_, seen)) {
+            found_ = Refusal{*why, {std::max(seen.range.begin, lead_) - lead_ + from_, std::max(seen.range.end, lead_) - lead_ + from_}};
+        }
     }
 
     // The first finding that was not there or is more severe; or, where there are more of a
@@ -206,6 +227,7 @@ private:
     RunTally runWithout_;
     RunTally runWith_;
     std::optional<Refusal> found_;
+    bool returnsTaken_ = false;
 };
 
 // Where a stretch analysed again for edits from `offset` on starts: at the first word that ends
@@ -322,6 +344,49 @@ void addReturnsRead(Analysis& stretch, std::string_view window, std::size_t read
     }
 }
 
+// The same check, read to the text's end in parts. It compares what the stretch that stops
+// compares: past the first statement's end after the edits where the run with them has ended,
+// nothing of either text; the carriage returns up to there.
+template <class Edits>
+std::optional<Refusal> refusalReadToTheEnd(std::string_view text, const Edits& edits, StretchStart start,
+                                           const std::vector<ByteRange>& touched, StretchesInParts inParts) {
+    const std::size_t from = start.from;
+    const std::size_t lead = from == 0 ? 0 : 1;
+    const std::string_view before = text.substr(from - lead);
+    const std::string after = edits.applyAt(before, from - lead);
+    if (const std::optional<Refusal> open = openLiteralsOf(edits, text, after, from, lead, touched)) return open;
+    if (start.ended) return std::nullopt;  // past the run's end: neither text is read, nor found in
+    const typename Edits::Map back = edits.map(from - lead);
+    const std::size_t readBefore = from == 0 ? firstSplitByte(before, TextForm::fileContents) : lead;
+    const std::size_t readAfter = from == 0 ? firstSplitByte(after, TextForm::fileContents) : lead;
+    const std::size_t editsEnd = edits.lastEnd() - (from - lead) + after.size() - before.size();
+    const std::size_t runEnd = runEndIn(after);
+    std::size_t stop = after.size();
+    if (runEnd <= after.size()) {
+        const std::size_t past = std::max(editsEnd, runEnd);
+        stop = stretchEndFrom(after, readAfter, past > readAfter ? past - readAfter : 0);
+    }
+    const std::size_t oldStop = back.back(stop);
+    const auto returnsIn = [&](std::string_view window, std::size_t readFrom, std::size_t upTo) {
+        return carriageReturnsFinding(window, readFrom, std::min(upTo, runEndIn(window)));
+    };
+    const std::optional<Finding> returnsBefore = returnsIn(before, readBefore, oldStop);
+    const std::optional<Finding> returnsAfter = returnsIn(after, readAfter, stop);
+    const Finding* returns = returnsAfter ? &*returnsAfter : nullptr;
+
+    FindingComparison<Edits> comparison(edits, from, lead, touched);
+    bool first = true;
+    analyseInParts(before, [&](const Analysis& part) {
+        comparison.takeWithout(part, oldStop, true);
+        if (first && returnsBefore) comparison.takeWithout(part, *returnsBefore);
+        first = false;
+    }, inParts.wordsPerPart);
+    comparison.sortWithout();
+    analyseInParts(after, [&](const Analysis& part) { comparison.takeWith(part, stop, returns); }, inParts.wordsPerPart);
+    comparison.endWith(Analysis(), returns);  // a finding of carriage returns is weighed by its count alone
+    return comparison.result(edits);
+}
+
 // Why making `edits` is not evident. Both texts are analysed from the last resume point before
 // the edits, in a window of the text that grows fourfold while it is too short: the one after
 // the edits stops at the first statement's end past them where it stands as the one before them
@@ -351,16 +416,7 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
         const std::size_t end = stretchEndFrom(text, readFrom, editsReach + beyond);
         const bool goesOn = end < text.size();
         const std::vector<ByteRange> touched = touchedByFixes(analysis, text.substr(0, goesOn ? end : text.size()), touchFrom, edits.lastEnd(), spans);
-        if (goesOn && end - from > inParts.longerThan) {
-            const std::string_view before = text.substr(from - lead);
-            const std::string after = edits.applyAt(before, from - lead);
-            if (const std::optional<Refusal> open = openLiteralsOf(edits, text, after, from, lead, touched)) return open;
-            FindingComparison<Edits> comparison(edits, from, lead, touched);
-            analyseInParts(before, [&](const Analysis& part) { comparison.takeWithout(part); }, inParts.wordsPerPart);
-            comparison.sortWithout();
-            analyseInParts(after, [&](const Analysis& part) { comparison.takeWith(part); }, inParts.wordsPerPart);
-            return comparison.result(edits);
-        }
+        if (goesOn && end - from > inParts.longerThan) return refusalReadToTheEnd(text, edits, start, touched, inParts);
         const std::string_view before = text.substr(from - lead, end - from + lead);
         const std::string after = edits.applyAt(before, from - lead);
         if (const std::optional<Refusal> open = openLiteralsOf(edits, text, after, from, lead, touched)) return open;
@@ -379,12 +435,15 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
         std::optional<std::size_t> stoppedAt;
         plan.stopFrom = edits.lastEnd() - (from - lead) + after.size() - before.size();
         plan.sameStateAt = [&](std::size_t place, const Analysis&, bool ended) {
-            const std::size_t old = back.back(place);
-            const std::vector<std::size_t>& points = without.resumePoints;
-            if (!std::binary_search(points.begin(), points.end(), old)) return false;
-            // Past the run's end nothing is read on either side: where and how each ended is
-            // compared with the rest of what the run does.
-            if ((start.ended || without.reachableEnd <= old) != ended) return false;
+            // Past the end of the run with the edits nothing more is read of that text: where
+            // and how each run ended, and what the one without them did up to here, is compared
+            // with the rest of what the run does. Else the two must stand alike.
+            if (!ended) {
+                const std::size_t old = back.back(place);
+                const std::vector<std::size_t>& points = without.resumePoints;
+                if (!std::binary_search(points.begin(), points.end(), old)) return false;
+                if (start.ended || without.reachableEnd <= old) return false;
+            }
             stoppedAt = place;
             return true;
         };

@@ -47,11 +47,15 @@ struct StretchPlan {
 // after the exit whose operand is word `operand`, from the next word to the last.
 std::optional<Finding> carriageReturnsFinding(std::string_view text, std::size_t from, std::size_t to);
 ByteRange runsReturnsIn(std::string_view text, std::size_t reachableEnd);
+// Where the run of `text` ends: just after the operand of the first exit it is sure to take, or
+// past the text. Read by a pass of its own.
+std::size_t runEndIn(std::string_view text);
 std::optional<Finding> unreachableFinding(const std::vector<AnalysedWord>& words, std::size_t operand);
 
 // Where a finding of the text as a whole goes among `findings`, in order: after those that
 // start before it, and among those that start with it, after the run's and before the words'.
 std::size_t placeOfTextFinding(const std::vector<Finding>& findings, const Finding& finding);
+bool textFindingGoesBefore(const Finding& ofTheText, const Finding& other);
 
 // Analyses `text` from the plan's start into `stretch`: its words, statements, effects, findings
 // and their links, indexed from 0 at the start, and its resume points. Left out are what the
