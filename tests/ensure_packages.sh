@@ -8,13 +8,23 @@ script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 source "$(dirname "$0")/checks.sh"
 
 # The stubs answer from the environment: STUB_STATUS holds "package:status:architecture" words
-# for dpkg-query, STUB_UID the user's id; apt-get writes what it was asked to a log.
+# for dpkg-query, STUB_UID the user's id; apt-get and dpkg --add-architecture write what they
+# were asked to a log. dpkg's foreign architectures are those that STUB_STATUS names besides
+# amd64 and all.
 stubs=$work/stubs
 mkdir -p "$stubs"
 for tool in bash env; do ln -s "$(command -v "$tool")" "$stubs/$tool"; done
 cat > "$stubs/dpkg" <<'STUB'
 #!/usr/bin/env bash
-[ "$1" = --print-architecture ] && echo amd64
+case $1 in
+    --print-architecture) echo amd64 ;;
+    --print-foreign-architectures)
+        for entry in $STUB_STATUS; do
+            arch=${entry##*:}
+            [ "$arch" = amd64 ] || [ "$arch" = all ] || echo "$arch"
+        done ;;
+    --add-architecture) echo "${VIA_SUDO:+sudo }dpkg --add-architecture $2" >> "$APT_LOG" ;;
+esac
 STUB
 # dpkg-query -W -f=FORMAT PACKAGE, as dpkg answers: FORMAT once for each architecture that
 # PACKAGE is known for, and status 1 when it is known for none.
@@ -58,7 +68,7 @@ while IFS='|' read -r name status uid sudo arguments expected; do
     STUB_STATUS=$status STUB_UID=$uid APT_LOG=$work/apt.log PATH=$bin \
         "$bin/bash" "$script" $arguments > "$work/out" 2>&1
     code=$?
-    asked=$(cat "$work/apt.log" 2> /dev/null)
+    asked=$(sed ':a; N; s/\n/; /; ba' "$work/apt.log" 2> /dev/null)
     case $expected in
         none) [ "$code" = 0 ] && [ -z "$asked" ] && pass || fail "$name: status $code, asked: $asked" ;;
         refused) [ "$code" != 0 ] && [ -z "$asked" ] && grep -q 'root or sudo' "$work/out" &&
@@ -79,5 +89,10 @@ a command that is missing||0|no|npm=npm|frontend=noninteractive apt-get install 
 through sudo when not root||1000|yes|cmake|sudo frontend=noninteractive apt-get install -y -qq --no-install-recommends cmake
 neither root nor sudo||1000|no|cmake|refused
 nothing missing without root|cmake:installed:amd64|1000|no|cmake|none
+another architecture's build installed|libedit-dev:installed:arm64|0|no|libedit-dev:arm64|none
+the native architecture named|cmake:installed:amd64|0|no|cmake:amd64|none
+another architecture's build missing|libedit-dev:installed:amd64 libc6:installed:arm64|0|no|libedit-dev:arm64|frontend=noninteractive apt-get install -y -qq --no-install-recommends libedit-dev:arm64
+a new architecture, added once|libedit-dev:installed:amd64|0|no|libedit-dev:arm64 libstdc++6:arm64|dpkg --add-architecture arm64; frontend=noninteractive apt-get install -y -qq --no-install-recommends libedit-dev:arm64 libstdc++6:arm64
+a new architecture through sudo||1000|yes|libedit-dev:arm64|sudo dpkg --add-architecture arm64; sudo frontend=noninteractive apt-get install -y -qq --no-install-recommends libedit-dev:arm64
 CASES
 finish
