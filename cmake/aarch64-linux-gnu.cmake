@@ -13,6 +13,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# nlohmann-json (for vorn-check and vorn-ls) is header-only, its CMake files in the host's
+# /usr/share, outside the toolchain's folder: they are taken from there. Its headers are in
+# /usr/include, which the cross compiler searches last, after its own C headers.
+if(EXISTS /usr/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake)
+  set(nlohmann_json_DIR /usr/share/cmake/nlohmann_json CACHE PATH "nlohmann-json's CMake files, which are the same on every architecture")
+endif()
 # pkg-config would otherwise name the host's libraries (libedit, ICU): only arm64 ones count.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
