@@ -249,15 +249,21 @@ std::size_t firstWordEndingFrom(const std::vector<AnalysedWord>& words, std::siz
 namespace {
 
 // The stretches of the statements that fixes checked together touch, each fix's edits spanning
-// one of `spans` (in order of their starts), read in `upTo` from `from` on: in order, those that
-// overlap made one. Without spans, the edits are one fix's.
-std::vector<ByteRange> touchedByFixes(const Analysis& analysis, std::string_view upTo, std::size_t from,
-                                      std::size_t editsEnd, const std::vector<ByteRange>* spans) {
+// one of `spans` (in order of their starts), read in `upTo`: in order, those that overlap made
+// one. Without spans, the edits, from `firstEdit` to `editsEnd`, are one fix's. A fix's
+// statements start at the first word it touches, or at the print or exit before it, as `words`
+// tell them, the words of a window of the text that starts at its `base`.
+std::vector<ByteRange> touchedByFixes(const std::vector<AnalysedWord>& words, std::size_t base, std::string_view upTo,
+                                      std::size_t firstEdit, std::size_t editsEnd, const std::vector<ByteRange>* spans) {
+    const std::size_t firstByte = firstSplitByte(upTo, TextForm::fileContents);
+    const auto startFor = [&](std::size_t offset) { return stretchStartFor(words, offset - base) + base; };
+    std::size_t from = startFor(firstEdit);
+    if (from <= firstByte) from = 0;
     if (spans == nullptr || spans->size() < 2) return {touchedStatements(upTo, from, editsEnd)};
     std::vector<ByteRange> touched;
     for (const ByteRange& span : *spans) {
-        std::size_t start = std::max(from, stretchStartFor(analysis.words, span.begin));
-        if (start <= firstSplitByte(upTo, TextForm::fileContents)) start = from;
+        std::size_t start = std::max(from, startFor(span.begin));
+        if (start <= firstByte) start = from;
         const ByteRange statements = touchedStatements(upTo, start, span.end);
         if (!touched.empty() && statements.begin < touched.back().end) {
             touched.back().end = std::max(touched.back().end, statements.end);
@@ -404,10 +410,6 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
     // the stretch starts as the middle of a program.
     const std::size_t lead = from == 0 ? 0 : 1;
     const std::size_t readFrom = from == 0 ? firstSplitByte(text, TextForm::fileContents) : from;
-    // The statements the edits touch start at the first word they touch, or at the print or exit
-    // before it: what the run does outside them must stay.
-    std::size_t touchFrom = std::max(from, stretchStartFor(analysis.words, edits.firstBegin()));
-    if (touchFrom <= firstSplitByte(text, TextForm::fileContents)) touchFrom = 0;
     const std::size_t editsReach = edits.lastEnd() > readFrom ? edits.lastEnd() - readFrom : 0;
     CheckMemory& memory = checkMemory();
     Analysis& without = memory.without;
@@ -415,12 +417,7 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
     for (std::size_t beyond = 16;; beyond *= 4) {
         const std::size_t end = stretchEndFrom(text, readFrom, editsReach + beyond);
         const bool goesOn = end < text.size();
-        const std::vector<ByteRange> touched = touchedByFixes(analysis, text.substr(0, goesOn ? end : text.size()), touchFrom, edits.lastEnd(), spans);
-        if (goesOn && end - from > inParts.longerThan) return refusalReadToTheEnd(text, edits, start, touched, inParts);
         const std::string_view before = text.substr(from - lead, end - from + lead);
-        const std::string after = edits.applyAt(before, from - lead);
-        if (const std::optional<Refusal> open = openLiteralsOf(edits, text, after, from, lead, touched)) return open;
-
         StretchPlan plan;
         plan.start = {lead, start.ended, lead};
         plan.stopFrom = static_cast<std::size_t>(-1);
@@ -429,6 +426,13 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
         without.resumeSpacing = 0;  // every place it could resume at
         without.resumeFor = with.resumeFor = Analysis::ResumeFor::checks;
         analyseStretch(before, plan, without);
+        // What the run does outside the statements the edits touch must stay. They are told by
+        // the words read here, which hold those of the edits wherever the analysis given ends.
+        const std::vector<ByteRange> touched = touchedByFixes(without.words, from - lead, text.substr(0, goesOn ? end : text.size()),
+                                                              edits.firstBegin(), edits.lastEnd(), spans);
+        if (goesOn && end - from > inParts.longerThan) return refusalReadToTheEnd(text, edits, start, touched, inParts);
+        const std::string after = edits.applyAt(before, from - lead);
+        if (const std::optional<Refusal> open = openLiteralsOf(edits, text, after, from, lead, touched)) return open;
 
         // Back from the window after the edits to the one before them.
         const typename Edits::Map back = edits.map(from - lead);
