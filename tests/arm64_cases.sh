@@ -8,9 +8,9 @@
 # Every program is linked statically: qemu-user then needs no arm64 C library at run time, and a
 # dynamically linked program can hang in pthread_create when the cross C library and a multiarch
 # one differ. GoogleTest is built for arm64 from Debian's googletest sources (architecture all),
-# so that dpkg needs no second architecture. The tools (vorn-check, vorn-ls) are left out: the
-# JSON library's headers are in /usr/include, beside the host's C headers, which a cross build
-# must not put on its include path; libedit too (its arm64 build is a multiarch package).
+# so that dpkg needs no second architecture. The tools (vorn-check, vorn-ls) are left out for
+# the same reason: they need arm64's libedit, a multiarch package, with which
+# packaging/release-artifacts builds them.
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1"
 build=$(cd "$1" && pwd)
