@@ -139,7 +139,7 @@ public:
         if (plan.start.from == 0) findByteOrderMark();
         // At the text's start, a "#!" line is skipped as the run skips it.
         const std::size_t first = plan.start.from == 0 ? firstSplitByte(text_, TextForm::fileContents) : plan.start.from;
-        for (std::size_t at = first, least = std::max<std::size_t>(analysis_.resumeSpacing, 4096); at < text_.size() && !stopped_; least *= 2) {
+        for (std::size_t at = first, least = std::size_t{4096}; at < text_.size() && !stopped_; least *= 2) {
             const std::size_t to = stretchEndFrom(text_, at, least);
             stretchEndsText_ = to == text_.size() && !plan.textGoesOn;
             // The bytes that make traps are looked for no further than the stretch: the text

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -165,15 +166,21 @@ public:
                              effect.kind == Effect::exit ? std::string_view() : std::string_view(analysis.lineOf(effect)));
         }
     }
+    // Taken in order of their places, which keeps each code's in order: the places of one code
+    // are those of different words, so they do not overlap, and ordered by their starts they are
+    // ordered by their ends too.
     void takeWithout(const Analysis& analysis, const Finding& finding) {
-        if (finding.severity != Severity::hint) hadCounts_.add(had_.emplace_back(seenOf(analysis, finding)));
+        if (finding.severity == Severity::hint) return;
+        const Seen seen = seenOf(analysis, finding);
+        hadCounts_.add(seen);
+        had_[static_cast<std::size_t>(seen.code)].push_back(seen);
     }
-    // By code, then by place: the places of one code are those of different words, so they do
-    // not overlap, and ordered by their starts they are ordered by their ends too.
-    void sortWithout() {
-        std::stable_sort(had_.begin(), had_.end(), [](const Seen& a, const Seen& b) {
-            return a.code != b.code ? a.code < b.code : a.range.begin < b.range.begin;
-        });
+    // Lets go of the places before the edits that end before `place`: no finding after them, at
+    // `place` or later, can meet those.
+    void releaseBefore(std::size_t place) {
+        for (std::deque<Seen>& places : had_) {
+            while (!places.empty() && places.front().range.end < place) places.pop_front();
+        }
     }
 
     // The same after the edits, in order. With `returns`, the analyses' own findings of carriage
@@ -201,7 +208,7 @@ public:
         Seen seen = seenOf(analysis, finding);
         seen.range = {map_.back(seen.range.begin), map_.back(seen.range.end)};
         hasCounts_.add(seen);
-        if (const std::optional<Objection> why = objectionTo(had_, seen)) {
+        if (const std::optional<Objection> why = objectionToHad(seen)) {
             found_ = Refusal{*why, {std::max(seen.range.begin, lead_) - lead_ + from_, std::max(seen.range.end, lead_) - lead_ + from_}};
         }
     }
@@ -221,7 +228,15 @@ private:
     typename Edits::Map map_;
     std::size_t from_;
     std::size_t lead_;
-    std::vector<Seen> had_;
+    // A finding of the text as a whole meets one of its code anywhere; any other, one of its
+    // code where they meet.
+    std::optional<Objection> objectionToHad(const Seen& seen) const {
+        const auto code = static_cast<std::size_t>(seen.code);
+        if (isOfTheWholeText(seen.code)) return hadCounts_.findings[code] == 0 ? std::optional(Objection::newFinding) : std::nullopt;
+        return objectionAmong(had_[code], seen);
+    }
+
+    std::array<std::deque<Seen>, codeCount> had_;  // by code, in order of their places
     FindingCounts hadCounts_;
     FindingCounts hasCounts_;
     RunTally runWithout_;
@@ -350,6 +365,36 @@ void addReturnsRead(Analysis& stretch, std::string_view window, std::size_t read
     }
 }
 
+// An analysis of a text taken in chunks of about `chunkBytes`, each from where the one before it
+// stopped: a resume point, from which what follows reads as if the text began there.
+class ChunkedAnalysis {
+public:
+    ChunkedAnalysis(std::string_view text, StretchStart start) : text_(text), next_(start) {}
+
+    bool done() const { return done_; }
+    // Where the chunks taken so far end.
+    std::size_t coveredEnd() const { return done_ ? text_.size() : next_.from; }
+    const Analysis& next() {
+        StretchPlan plan;
+        plan.start = next_;
+        plan.stopFrom = next_.from + chunkBytes;
+        plan.sameStateAt = [](std::size_t, const Analysis&, bool) { return true; };
+        chunk_.resumeSpacing = text_.size() + 1;  // none kept
+        chunk_.resumeFor = Analysis::ResumeFor::checks;
+        const std::size_t stop = analyseStretch(text_, plan, chunk_);
+        done_ = stop >= text_.size();
+        next_ = {stop, next_.ended || chunk_.reachableEnd <= stop, stop};
+        return chunk_;
+    }
+
+private:
+    static constexpr std::size_t chunkBytes = 64 * 1024;
+    std::string_view text_;
+    StretchStart next_;
+    Analysis chunk_;
+    bool done_ = false;
+};
+
 // The same check, read to the text's end in parts. It compares what the stretch that stops
 // compares: past the first statement's end after the edits where the run with them has ended,
 // nothing of either text; the carriage returns up to there.
@@ -380,15 +425,28 @@ std::optional<Refusal> refusalReadToTheEnd(std::string_view text, const Edits& e
     const std::optional<Finding> returnsAfter = returnsIn(after, readAfter, stop);
     const Finding* returns = returnsAfter ? &*returnsAfter : nullptr;
 
+    // The text before the edits is analysed in chunks, each from where the one before it
+    // stopped, as the parts after them need its places: a few chunks' places are held, not all.
     FindingComparison<Edits> comparison(edits, from, lead, touched);
-    bool first = true;
-    analyseInParts(before, [&](const Analysis& part) {
-        comparison.takeWithout(part, oldStop, true);
-        if (first && returnsBefore) comparison.takeWithout(part, *returnsBefore);
-        first = false;
+    if (returnsBefore) comparison.takeWithout(Analysis(), *returnsBefore);
+    ChunkedAnalysis chunks(before, {lead, start.ended, lead});
+    const auto readBeforeTo = [&](std::size_t place) {
+        while (!chunks.done() && chunks.coveredEnd() <= place) comparison.takeWithout(chunks.next(), oldStop, true);
+    };
+    analyseInParts(after, [&](const Analysis& part) {
+        std::optional<std::size_t> firstBegin;
+        std::size_t lastEnd = 0;
+        for (const Finding& finding : part.findings) {
+            if (finding.severity == Severity::hint || finding.range.begin >= stop) continue;
+            const ByteRange place = seenOf(part, finding).range;
+            if (!firstBegin) firstBegin = back.back(place.begin);
+            lastEnd = std::max(lastEnd, back.back(place.end));
+        }
+        readBeforeTo(lastEnd);
+        if (firstBegin) comparison.releaseBefore(*firstBegin);
+        comparison.takeWith(part, stop, returns);
     }, inParts.wordsPerPart);
-    comparison.sortWithout();
-    analyseInParts(after, [&](const Analysis& part) { comparison.takeWith(part, stop, returns); }, inParts.wordsPerPart);
+    readBeforeTo(static_cast<std::size_t>(-1));  // for the counts and the run
     comparison.endWith(Analysis(), returns);  // a finding of carriage returns is weighed by its count alone
     return comparison.result(edits);
 }
@@ -397,8 +455,8 @@ std::optional<Refusal> refusalReadToTheEnd(std::string_view text, const Edits& e
 // the edits, in a window of the text that grows fourfold while it is too short: the one after
 // the edits stops at the first statement's end past them where it stands as the one before them
 // stands at the same place, mapped back through the edits. From there on every byte reads
-// alike, so the stretch up to there holds everything the edits change. A stretch that has not
-// stopped within `inParts.longerThan` bytes is read to the text's end, in parts.
+// alike, so the stretch up to there holds everything the edits change. A stretch longer than
+// `inParts.longerThan` bytes is read to the text's end, in parts.
 template <class Edits>
 std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, StretchesInParts inParts,
                                  const std::vector<ByteRange>* spans = nullptr) {
@@ -417,20 +475,29 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
     for (std::size_t beyond = 16;; beyond *= 4) {
         const std::size_t end = stretchEndFrom(text, readFrom, editsReach + beyond);
         const bool goesOn = end < text.size();
-        const std::string_view before = text.substr(from - lead, end - from + lead);
+        // A long stretch is read in parts; the window read here is then the statements up to the
+        // first edit's.
+        const bool readInParts = end - from > inParts.longerThan;
+        const std::size_t windowEnd =
+            readInParts ? stretchEndFrom(text, readFrom, (edits.firstBegin() > readFrom ? edits.firstBegin() - readFrom : 0) + 1) : end;
+        const std::string_view before = text.substr(from - lead, windowEnd - from + lead);
         StretchPlan plan;
         plan.start = {lead, start.ended, lead};
         plan.stopFrom = static_cast<std::size_t>(-1);
-        plan.textGoesOn = goesOn;
+        plan.textGoesOn = windowEnd < text.size();
         plan.sameStateAt = [](std::size_t, const Analysis&, bool) { return false; };
         without.resumeSpacing = 0;  // every place it could resume at
         without.resumeFor = with.resumeFor = Analysis::ResumeFor::checks;
         analyseStretch(before, plan, without);
-        // What the run does outside the statements the edits touch must stay. They are told by
-        // the words read here, which hold those of the edits wherever the analysis given ends.
-        const std::vector<ByteRange> touched = touchedByFixes(without.words, from - lead, text.substr(0, goesOn ? end : text.size()),
-                                                              edits.firstBegin(), edits.lastEnd(), spans);
-        if (goesOn && end - from > inParts.longerThan) return refusalReadToTheEnd(text, edits, start, touched, inParts);
+        // What the run does outside the statements the edits touch must stay. They start at the
+        // word of an edit or the print or exit before it, told by the words read here, which
+        // hold the first edit's wherever the analysis given ends; for the fixes of a pass, by
+        // the pass's analysis, which holds them all.
+        const bool ofAPass = spans != nullptr && spans->size() > 1;
+        const std::vector<ByteRange> touched =
+            touchedByFixes(ofAPass ? analysis.words : without.words, ofAPass ? 0 : from - lead,
+                           text.substr(0, goesOn ? end : text.size()), edits.firstBegin(), edits.lastEnd(), spans);
+        if (readInParts) return refusalReadToTheEnd(text, edits, start, touched, inParts);
         const std::string after = edits.applyAt(before, from - lead);
         if (const std::optional<Refusal> open = openLiteralsOf(edits, text, after, from, lead, touched)) return open;
 
@@ -460,7 +527,6 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
         addReturnsRead(with, after, from == 0 ? firstSplitByte(after, TextForm::fileContents) : lead, stoppedAt.value_or(after.size()), start.ended);
         FindingComparison<Edits> comparison(edits, from, lead, touched);
         comparison.takeWithout(without, oldUpTo);
-        comparison.sortWithout();
         comparison.takeWith(with);
         return comparison.result(edits);
     }
@@ -867,6 +933,25 @@ void lineFeedAfterHashLine(std::string& fixed) {
     fixed.replace(0, end, line);
 }
 
+std::size_t crlfCount(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2)) ++count;
+    return count;
+}
+
+// Whether making the text's CRLF line ends LF is evident for the text as a whole.
+bool lineEndsFixEvident(std::string_view text) {
+    bool evident = false;
+    analyseInParts(text, [&evident](const Analysis& part) {
+        for (const Finding& finding : part.findings) {
+            if (finding.recipe != Finding::Recipe::carriageReturns) continue;
+            const std::vector<Fix> fixes = part.diagnosticToWrite(finding, true).fixes;
+            evident = !fixes.empty() && fixes.front().preferred;
+        }
+    });
+    return evident;
+}
+
 // A long text fixed piece by piece, each cut after a semicolon where no literal is open and
 // read as the middle of a program (after a blank). A piece's fixes are kept where it still ends
 // a statement, so that the pieces after it read as they did, or where the run now ends in it,
@@ -876,11 +961,11 @@ void lineFeedAfterHashLine(std::string& fixed) {
 // which they cannot where that fix is not `wanted`; past the run's end they are made LF where
 // the pieces up to it had them made. Their fix counts once, however many pieces make it.
 std::optional<Fixed> fixedInPieces(std::string_view text, const std::function<bool(Code code)>& wanted, FixInPieces pieces) {
-    const bool lineEndsWanted = !wanted || wanted(Code::carriageReturn);
     Fixed whole;
     std::string& fixed = whole.text;
     fixed.reserve(text.size() + text.size() / 32);
     bool lineEndsMade = false;
+    bool lineEndsUnmasked = false;  // made by a pass after the first, which had none to make
     bool lineEndsLeft = false;
     std::string piece;
     for (std::size_t from = 0; from < text.size();) {
@@ -898,8 +983,12 @@ std::optional<Fixed> fixedInPieces(std::string_view text, const std::function<bo
         const bool kept = made != piece && made.starts_with(lead) &&
                           (last || reached.ended || (endsAStatement(made, from == 0) && !given.ended));
         const RunEnd& end = kept ? reached : given;
-        if (kept) whole.fixes += fixedPiece.fixes - (given.lineEndsToFix && !end.lineEndsToFix ? 1 : 0);
-        lineEndsMade = lineEndsMade || (lineEndsWanted && given.lineEndsToFix && !end.lineEndsToFix);
+        // Its line ends made LF, whether its first pass had them to make or a later one (once a
+        // fix let the run end in the piece, say): the fix of the text's, counted once at the end.
+        const bool madeLineFeeds = kept && crlfCount(made) < crlfCount(piece);
+        if (kept) whole.fixes += fixedPiece.fixes - (madeLineFeeds ? 1 : 0);
+        lineEndsMade = lineEndsMade || madeLineFeeds;
+        lineEndsUnmasked = lineEndsUnmasked || (madeLineFeeds && !given.lineEndsToFix);
         lineEndsLeft = lineEndsLeft || end.lineEndsToFix;
         if (lineEndsMade && lineEndsLeft) return std::nullopt;
         const std::string_view taken = std::string_view(kept ? made : piece).substr(lead.size());
@@ -917,6 +1006,10 @@ std::optional<Fixed> fixedInPieces(std::string_view text, const std::function<bo
         break;
     }
     if (lineEndsMade) {
+        // A piece whose line ends a later pass made LF, once a fix let the run end in it, says
+        // nothing of the text's: its other pieces may hold carriage returns only in literals,
+        // where the text's fix is not evident.
+        if (lineEndsUnmasked && !lineEndsFixEvident(text)) return std::nullopt;
         lineFeedAfterHashLine(fixed);
         ++whole.fixes;
     }

@@ -548,6 +548,13 @@ TEST(Fixes, RandomProgramsFixedInPiecesBringNoNewFindings) {
         for (std::size_t at = 0; at + 1 < text.size(); ++at) count += text[at] == '\r' && text[at + 1] == '\n';
         return count;
     };
+    // A piece whose passes let the run end in it makes its line ends LF, while the text's fix of
+    // them is not evident (its other carriage returns stand in literals): every piece keeps them.
+    const std::string unmasked = "\"x5abcprint 1;;exitprintprint 4;\r\n\n5abcprint\r\\\r\n\"print\t3;\r\nexit 2.5;x5printexit"
+                                 "\xE2\x80\x9C" "exit5\"5\n;\rexit 2.5;exit 3;5print 1;print\t3;\r\n5abc;\\\n\r\n ";
+    for (const std::size_t bytes : {1, 5, 60}) {
+        EXPECT_EQ(lineEnds(fixedText(unmasked, nullptr, {0, bytes})), lineEnds(unmasked)) << bytes << " bytes a piece";
+    }
     std::mt19937 random(47);
     int changed = 0;
     int madeLineFeeds = 0;
