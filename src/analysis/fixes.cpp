@@ -93,13 +93,16 @@ public:
     std::string applyAt(std::string_view stretch, std::size_t shift) const {
         std::string result;
         result.reserve(stretch.size());
+        appendAt(result, stretch, shift);
+        return result;
+    }
+    void appendAt(std::string& out, std::string_view stretch, std::size_t shift) const {
         std::size_t at = 0;
         for (const Edit& edit : edits_) {
-            result.append(stretch.substr(at, edit.range.begin - shift - at)).append(edit.replacement);
+            out.append(stretch.substr(at, edit.range.begin - shift - at)).append(edit.replacement);
             at = edit.range.end - shift;
         }
-        result.append(stretch.substr(at));
-        return result;
+        out.append(stretch.substr(at));
     }
 
 private:
@@ -354,6 +357,12 @@ StretchStart checkStartFor(const Analysis& analysis, std::size_t offset) {
     return start;
 }
 
+// The first byte the run reads of a window of the text: past a "#!" line at the text's start,
+// else just after its lead.
+std::size_t firstReadIn(std::string_view window, std::size_t lead) {
+    return lead == 0 ? firstSplitByte(window, TextForm::fileContents) : lead;
+}
+
 // The finding of the carriage returns that the run reads in a stretch's analysis up to `upTo`,
 // put among its findings: the analysis of a stretch leaves out what the text decides as a whole.
 void addReturnsRead(Analysis& stretch, std::string_view window, std::size_t readFrom, std::size_t upTo, bool ended) {
@@ -408,8 +417,8 @@ std::optional<Refusal> refusalReadToTheEnd(std::string_view text, const Edits& e
     if (const std::optional<Refusal> open = openLiteralsOf(edits, text, after, from, lead, touched)) return open;
     if (start.ended) return std::nullopt;  // past the run's end: neither text is read, nor found in
     const typename Edits::Map back = edits.map(from - lead);
-    const std::size_t readBefore = from == 0 ? firstSplitByte(before, TextForm::fileContents) : lead;
-    const std::size_t readAfter = from == 0 ? firstSplitByte(after, TextForm::fileContents) : lead;
+    const std::size_t readBefore = firstReadIn(before, lead);
+    const std::size_t readAfter = firstReadIn(after, lead);
     const std::size_t editsEnd = edits.lastEnd() - (from - lead) + after.size() - before.size();
     const std::size_t runEnd = runEndIn(after);
     std::size_t stop = after.size();
@@ -418,11 +427,8 @@ std::optional<Refusal> refusalReadToTheEnd(std::string_view text, const Edits& e
         stop = stretchEndFrom(after, readAfter, past > readAfter ? past - readAfter : 0);
     }
     const std::size_t oldStop = back.back(stop);
-    const auto returnsIn = [&](std::string_view window, std::size_t readFrom, std::size_t upTo) {
-        return carriageReturnsFinding(window, readFrom, std::min(upTo, runEndIn(window)));
-    };
-    const std::optional<Finding> returnsBefore = returnsIn(before, readBefore, oldStop);
-    const std::optional<Finding> returnsAfter = returnsIn(after, readAfter, stop);
+    const std::optional<Finding> returnsBefore = carriageReturnsFinding(before, readBefore, std::min(oldStop, runEndIn(before)));
+    const std::optional<Finding> returnsAfter = carriageReturnsFinding(after, readAfter, std::min(stop, runEnd));
     const Finding* returns = returnsAfter ? &*returnsAfter : nullptr;
 
     // The text before the edits is analysed in chunks, each from where the one before it
@@ -523,8 +529,8 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
         if (!stoppedAt && goesOn) continue;  // the window ends before the two read alike
 
         const std::size_t oldUpTo = stoppedAt ? back.back(*stoppedAt) : before.size();
-        addReturnsRead(without, before, from == 0 ? firstSplitByte(before, TextForm::fileContents) : lead, oldUpTo, start.ended);
-        addReturnsRead(with, after, from == 0 ? firstSplitByte(after, TextForm::fileContents) : lead, stoppedAt.value_or(after.size()), start.ended);
+        addReturnsRead(without, before, firstReadIn(before, lead), oldUpTo, start.ended);
+        addReturnsRead(with, after, firstReadIn(after, lead), stoppedAt.value_or(after.size()), start.ended);
         FindingComparison<Edits> comparison(edits, from, lead, touched);
         comparison.takeWithout(without, oldUpTo);
         comparison.takeWith(with);
@@ -585,12 +591,7 @@ std::string applyEdits(std::string_view text, const std::vector<Edit>& edits) { 
 
 void applyEditsInto(std::string& made, std::string_view text, const std::vector<Edit>& edits) {
     made.clear();
-    std::size_t at = 0;
-    for (const Edit& edit : edits) {
-        made.append(text.substr(at, edit.range.begin - at)).append(edit.replacement);
-        at = edit.range.end;
-    }
-    made.append(text.substr(at));
+    ListedEdits(edits).appendAt(made, text, 0);
 }
 
 bool mayHaveEvidentFix(const Finding& finding, const std::function<bool(Code code)>& wanted) {
