@@ -51,9 +51,10 @@ ShownStretch stretchAround(std::string_view text, std::size_t lineStart, std::si
     // a report of many findings on a long line costs no more than its stretches.
     std::size_t from = caret - std::min(caret - lineStart, charactersBeforeCaret * 4 + 4);
     for (int k = 0; k < 3 && from > lineStart && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80; ++k) ++from;
-    std::vector<std::size_t> starts;
-    for (std::size_t at = from; at < caret; at += decodeUtf8(text, at).length) starts.push_back(at);
-    const std::size_t begin = starts.size() > charactersBeforeCaret ? starts[starts.size() - charactersBeforeCaret] : from;
+    std::size_t before = 0;  // characters from `from` to the caret
+    for (std::size_t at = from; at < caret; at += decodeUtf8(text, at).length) ++before;
+    std::size_t begin = from;
+    for (; before > charactersBeforeCaret; --before) begin += decodeUtf8(text, begin).length;
     std::size_t end = begin;
     for (std::size_t count = 0; end < lineEnd && count < charactersShown; ++count) end += decodeUtf8(text, end).length;
     return {begin, std::min(end, lineEnd)};
@@ -62,6 +63,12 @@ ShownStretch stretchAround(std::string_view text, std::size_t lineStart, std::si
 std::size_t columnsIn(std::string_view text, std::size_t from, std::size_t to) {
     std::size_t columns = 0;
     for (std::size_t at = from; at < to;) {
+        const char byte = text[at];
+        if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII: a column, and shown as itself
+            ++columns;
+            ++at;
+            continue;
+        }
         const DecodedChar decoded = decodeUtf8(text, at);
         columns += columnsOf(decoded);
         at += decoded.length;
@@ -71,29 +78,28 @@ std::size_t columnsIn(std::string_view text, std::size_t from, std::size_t to) {
 
 // The source line of the range's start, and a caret at the start with ~ under the rest of the
 // range on that line; a long line is cut around the caret, and the cuts shown as "…".
-std::string caretLines(const LineFeedCursor::Line& line, std::string_view text, ByteRange range, Palette palette) {
+void appendCaretLines(std::string& out, const LineFeedCursor::Line& line, std::string_view text, ByteRange range, Palette palette) {
     const std::size_t lineStart = line.start;
     const std::size_t lineEnd = line.end;
     const std::size_t caret = std::min(range.begin, lineEnd);
     const ShownStretch shown = stretchAround(text, lineStart, lineEnd, caret);
     const bool cutBefore = shown.begin > lineStart;
-    std::string number = std::to_string(line.number + 1);
+    const std::string number = std::to_string(line.number + 1);
     const std::size_t gutter = std::max<std::size_t>(number.size(), 4);
-    std::string out = std::string(gutter + 1 - number.size(), ' ') + number + " | ";
+    out.append(gutter + 1 - number.size(), ' ').append(number).append(" | ");
     if (cutBefore) out += cut;
     appendVisible(out, text.substr(shown.begin, shown.end - shown.begin));
     if (shown.end < lineEnd) out += cut;
     out += "\n";
-    out += std::string(gutter + 1, ' ') + " | ";
+    out.append(gutter + 1, ' ').append(" | ");
     const std::size_t lead = (cutBefore ? 1 : 0) + columnsIn(text, shown.begin, caret);
     const std::size_t span = columnsIn(text, caret, std::max(caret, std::min(range.end, shown.end)));
-    out += std::string(lead, ' ');
+    out.append(lead, ' ');
     if (palette.on) out += "\033[1;32m";
     out += '^';
-    if (span > 1) out += std::string(span - 1, '~');
+    if (span > 1) out.append(span - 1, '~');
     if (palette.on) out += reset;
     out += "\n";
-    return out;
 }
 
 // A file's name as a URI reference: an absolute path as a file: URI, a relative one as a
@@ -152,29 +158,38 @@ CompilerFormat::CompilerFormat(const ReportedFile& file, bool caret, Palette pal
 std::string CompilerFormat::entry(const Diagnostic& diagnostic) {
     const LineFeedCursor::Line line = lines_.lineOf(diagnostic.range.begin);
     const LinePosition start{line.number, std::min(diagnostic.range.begin, line.end) - line.start};
-    const std::string place = name_ + ':' + std::to_string(start.line + 1) + ':' + std::to_string(start.column + 1) + ':';
     std::string out;
+    out.reserve(name_.size() + diagnostic.message.size() + 256);
+    if (palette_.on) out.append(bold);
+    appendPlace(out, start);
     if (palette_.on) {
-        out.append(bold).append(place).append(reset).append(" ").append(colourOf(diagnostic.severity));
+        out.append(reset).append(" ").append(colourOf(diagnostic.severity));
         out.append(severityWord(diagnostic.severity)).append(":").append(reset).append(" ");
     } else {
-        out.append(place).append(" ").append(severityWord(diagnostic.severity)).append(": ");
+        out.append(" ").append(severityWord(diagnostic.severity)).append(": ");
     }
     out.append(diagnostic.message).append(" [").append(nameOf(diagnostic.code)).append("]\n");
-    if (caret_) out += caretLines(line, text_, diagnostic.range, palette_);
+    if (caret_) appendCaretLines(out, line, text_, diagnostic.range, palette_);
     for (const RelatedFinding& related : diagnostic.related) out += noteLine(related);
     return out;
+}
+
+// NAME:LINE:COLUMN: of a place, both counted from 1.
+void CompilerFormat::appendPlace(std::string& out, LinePosition start) const {
+    out.append(name_).append(":").append(std::to_string(start.line + 1)).append(":");
+    out.append(std::to_string(start.column + 1)).append(":");
 }
 
 // A consequence told under its cause, as compilers add a note to an error: one line.
 std::string CompilerFormat::noteLine(const RelatedFinding& related) {
     const LinePosition start = lines_.position(related.range.begin);
-    const std::string place = name_ + ':' + std::to_string(start.line + 1) + ':' + std::to_string(start.column + 1) + ':';
     std::string out;
+    if (palette_.on) out.append(bold);
+    appendPlace(out, start);
     if (palette_.on) {
-        out.append(bold).append(place).append(reset).append(" ").append(colourOf(Severity::hint)).append("note:").append(reset);
+        out.append(reset).append(" ").append(colourOf(Severity::hint)).append("note:").append(reset);
     } else {
-        out.append(place).append(" note:");
+        out.append(" note:");
     }
     return out.append(" ").append(related.message).append(" [").append(nameOf(related.code)).append("]\n");
 }

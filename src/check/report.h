@@ -38,6 +38,7 @@ public:
 
 private:
     std::string noteLine(const RelatedFinding& related);
+    void appendPlace(std::string& out, LinePosition start) const;
 
     std::string_view text_;
     std::string name_;
