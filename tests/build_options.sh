@@ -3,7 +3,8 @@
 # defaults: one build folder, made anew, then configured again for each case, so that only what
 # an option changes is built again. The tests of what an option leaves out are left out by the
 # build itself; each case also checks that the option did what it says. The memory checks under
-# valgrind run the same program cases as the release build's and are left to it.
+# valgrind run the same program cases as the release build's and are left to it, and so are the
+# package's tests, which build the package with its own flags whatever the options.
 #
 #   build_options.sh SOURCE_DIR BUILD_DIR
 source_dir=$(cd "$1" && pwd)
@@ -62,7 +63,7 @@ for option in VORN_TESTS=OFF VORN_TOOLS=OFF VORN_LINE_EDITING=OFF VORN_STATIC=OF
     pass
     check_option "$option"
     [ "$option" = VORN_TESTS=OFF ] && continue
-    if ctest --test-dir "$build" -j "$jobs" -LE memcheck --output-on-failure > "$work/test.log" 2>&1; then
+    if ctest --test-dir "$build" -j "$jobs" -LE 'memcheck|package' --output-on-failure > "$work/test.log" 2>&1; then
         pass
     else
         fail "$option: tests: $(sed -n '/tests passed/,$p' "$work/test.log")"
