@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -52,13 +54,13 @@ std::size_t firstFrom(const std::vector<Item>& list, std::size_t place, Key key)
 // had none and the run ends where it did, only the change's own can make one.
 class WholeTextFindings {
 public:
-    // Takes them out of `analysis`, whose text is the one before `change`; the stretch read
-    // again starts at `start`.
-    WholeTextFindings(Analysis& analysis, TextChange change, std::size_t start)
+    // Takes them out of `analysis`, of the text before `change`; the stretch read again starts
+    // at `start`.
+    WholeTextFindings(Analysis& analysis, TextChange change, std::size_t start, const TextBefore& before)
         : analysis_(analysis),
           change_(change),
           oldReachableEnd_(analysis.reachableEnd),
-          oldFirstByte_(firstSplitByte(analysis.text, TextForm::fileContents)) {
+          oldFirstByte_(before.firstRead) {
         std::vector<Finding>& findings = analysis.findings;
         if (!findings.empty() && findings.back().recipe == Finding::Recipe::unreachable) findings.pop_back();
         const std::optional<std::size_t> returns = carriageReturnsAt(analysis);
@@ -66,8 +68,7 @@ public:
         if (!returns) return;
         if (findings[*returns].range.begin < start) {
             kept_ = *returns;
-            const std::string_view removed = analysis.text.substr(change.begin, change.removed);
-            removedReturns_ = static_cast<std::size_t>(std::count(removed.begin(), removed.end(), '\r'));
+            removedReturns_ = static_cast<std::size_t>(std::count(before.removed.begin(), before.removed.end(), '\r'));
         } else {
             takeOut(*returns);
         }
@@ -187,12 +188,13 @@ private:
 // are made again when asked for.
 class ReturnCountsKept {
 public:
-    ReturnCountsKept(const Analysis& analysis, std::size_t start, std::size_t oldStop)
+    // `oldStretch` is the old text's bytes from the start to `oldStop`, `oldSize` its size.
+    ReturnCountsKept(const Analysis& analysis, std::size_t start, std::size_t oldStop, std::size_t oldFirstRead,
+                     std::size_t oldSize, const std::function<std::string()>& oldStretch)
         : analysis_(analysis), start_(start), oldStop_(oldStop), counts_(analysis.lineEnds) {
-        const ByteRange read = runsReturnsIn(analysis.text, analysis.reachableEnd);
-        oldFrom_ = read.begin;
-        oldTo_ = read.end;
-        if (counts_) oldPart_ = countsIn(analysis.text, oldStop, oldTo_);
+        oldFrom_ = oldFirstRead;
+        oldTo_ = std::min(oldSize, analysis.reachableEnd);
+        if (counts_) oldPart_ = countsIn(oldStretch(), oldTo_);
     }
 
     // After the splice, the stretch read again ending at `stop` of the edited text.
@@ -204,16 +206,15 @@ public:
             analysis.lineEnds.reset();
             return;
         }
-        const CarriageReturnCounts newPart = countsIn(analysis.text, stop, to);
+        const CarriageReturnCounts newPart = countsIn(analysis.text.substr(start_, stop - start_), to);
         analysis.lineEnds = CarriageReturnCounts{counts_->removed - oldPart_.removed + newPart.removed,
                                                  counts_->inLiterals - oldPart_.inLiterals + newPart.inLiterals,
                                                  counts_->alone - oldPart_.alone + newPart.alone};
     }
 
 private:
-    // The counts of the stretch from the start to `end`, those that stay counted up to `to`.
-    CarriageReturnCounts countsIn(std::string_view text, std::size_t end, std::size_t to) const {
-        const std::string_view stretch = text.substr(start_, end - start_);
+    // The counts of `stretch`, which starts at the start, those that stay counted up to `to`.
+    CarriageReturnCounts countsIn(std::string_view stretch, std::size_t to) const {
         const std::size_t countedTo = to <= start_ ? 0 : std::min(to - start_, stretch.size());
         return lineEndsToLineFeeds(stretch, 0, countedTo, [](std::size_t) {});
     }
@@ -344,6 +345,11 @@ void spliceStretch(Analysis& analysis, const Bounds& from, const Bounds& to, Ana
 }  // namespace
 
 Reread reanalyse(std::string_view edited, TextChange change, Analysis& analysis) {
+    const TextBefore before{analysis.text.substr(change.begin, change.removed), firstSplitByte(analysis.text, TextForm::fileContents)};
+    return reanalyse(edited, change, before, analysis);
+}
+
+Reread reanalyse(std::string_view edited, TextChange change, const TextBefore& before, Analysis& analysis) {
     if (change.removed == 0 && change.added == 0) {  // nothing changed: an empty edit
         analysis.text = edited;
         return {change.begin, change.begin};
@@ -382,10 +388,22 @@ Reread reanalyse(std::string_view edited, TextChange change, Analysis& analysis)
     const std::size_t stop = analyseStretch(edited, plan, stretch);
     // Past its end nothing follows, whether it stopped there or not.
     const bool toTheEnd = stop == edited.size();
-    const std::size_t oldStop = toTheEnd ? analysis.text.size() : oldPlaceOf(stop);
+    const std::size_t oldSize = edited.size() - change.added + change.removed;
+    const std::size_t oldStop = toTheEnd ? oldSize : oldPlaceOf(stop);
 
-    WholeTextFindings wholeText(analysis, change, plan.start.from);
-    ReturnCountsKept returns(analysis, plan.start.from, oldStop);
+    WholeTextFindings wholeText(analysis, change, plan.start.from, before);
+    // The old text from the start to where the stretch stops: the edited one's bytes, with the
+    // removed ones in place of the added.
+    const auto oldStretch = [&] {
+        const std::size_t from = plan.start.from;
+        std::string bytes(edited.substr(from, change.begin - from));
+        bytes.append(before.removed);
+        if (oldStop > change.begin + change.removed) {
+            bytes.append(edited.substr(change.begin + change.added, oldStop - change.begin - change.removed));
+        }
+        return bytes;
+    };
+    ReturnCountsKept returns(analysis, plan.start.from, oldStop, before.firstRead, oldSize, oldStretch);
     Bounds old = Bounds::at(analysis, plan.start.from);
     if (plan.start.from != 0) ++old.resumePoints;  // the start is one, and stays
     const Bounds to = toTheEnd ? Bounds::at(analysis, noPlace) : Bounds::at(analysis, oldStop);

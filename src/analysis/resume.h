@@ -22,4 +22,15 @@ struct Reread {
 // of which may lie elsewhere.
 Reread reanalyse(std::string_view edited, TextChange change, Analysis& analysis);
 
+// What the analysis needs of the text before a change made in place, which is then no longer
+// held: the bytes the change took out, and the first byte the run read (past a "#!" line).
+struct TextBefore {
+    std::string_view removed;
+    std::size_t firstRead = 0;
+};
+
+// The same for a text edited in place: `analysis` is of the text before, which `edited` now
+// holds with `change` made; nothing of the old text is read but what `before` gives.
+Reread reanalyse(std::string_view edited, TextChange change, const TextBefore& before, Analysis& analysis);
+
 }  // namespace vorn

@@ -15,6 +15,7 @@
 #include "analysis/resume.h"
 #include "json/json_writer.h"
 #include "parser/classifier.h"
+#include "parser/splitter.h"
 #include "platform/source_file.h"
 #include "version.h"
 
@@ -199,11 +200,17 @@ LanguageServer::Document::Document(std::string contents) : text(std::move(conten
 
 // The analysis is made again only from the last place before the change where it can resume,
 // up to where it stands as before: a character typed costs about a statement, not the document.
-void LanguageServer::Document::replaceText(std::string& made, std::optional<TextChange> known) {
-    const TextChange change = known ? *known : changeBetween(text, made);
+void LanguageServer::Document::replaceText(std::string& made) {
+    const TextChange change = changeBetween(text, made);
     reanalyse(made, change, analysis);
     text.swap(made);
     analysis.text = text;  // a short text moves its bytes with it
+    lines.update(text, change);
+}
+
+void LanguageServer::Document::changedInPlace(TextChange change, const TextBefore& before) {
+    reanalyse(text, change, before, analysis);
+    analysis.text = text;
     lines.update(text, change);
 }
 
@@ -505,6 +512,25 @@ public:
         }
     }
 
+    // Makes the changes in `text`, the document's own text they were all placed in: only the
+    // bytes after them move. Gives the bytes they took out.
+    std::string makeIn(std::string& text, TextChange change) const {
+        std::string removed(base_.substr(change.begin, change.removed));
+        std::string made;
+        made.reserve(change.added);
+        std::size_t at = change.begin;
+        for (const Edit& edit : edits_) {
+            made.append(base_.substr(at, edit.range.begin - at)).append(edit.replacement);
+            at = edit.range.end;
+        }
+        // Room to grow by more than one change, so that typing does not move the text to fresh
+        // memory at each character.
+        const std::size_t size = text.size() - change.removed + change.added;
+        if (size > text.capacity()) text.reserve(size + size / 64 + 4096);
+        text.replace(change.begin, change.removed, made);
+        return removed;
+    }
+
     // Where the text the changes make differs from the document's, where that is known without
     // comparing them: the changes all placed in the document's own text.
     std::optional<TextChange> knownChange() const {
@@ -596,9 +622,14 @@ std::vector<Outgoing> LanguageServer::change(const json& params) {
     }
     // What the file on disk hides stays as the opening found it.
     Document& document = *found->second;
-    const std::optional<TextChange> known = batch.knownChange();
-    batch.resultInto(document.spare);
-    document.replaceText(document.spare, known);
+    if (const std::optional<TextChange> known = batch.knownChange()) {
+        const std::size_t firstRead = firstSplitByte(document.text, TextForm::fileContents);
+        const std::string removed = batch.makeIn(document.text, *known);
+        document.changedInPlace(*known, {removed, firstRead});
+    } else {
+        batch.resultInto(document.spare);
+        document.replaceText(document.spare);
+    }
     return {publish(uri)};
 }
 

@@ -11,6 +11,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/positions.h"
+#include "analysis/resume.h"
 #include "analysis/text_change.h"
 
 namespace vorn {
@@ -71,9 +72,11 @@ private:
         // fresh memory for a large document costs more than making its text.
         std::string spare;
         Document(std::string contents);
-        // Makes `made` (spare memory, or another's) the text, `change` where it differs if known;
-        // `made` is left holding the text before.
-        void replaceText(std::string& made, std::optional<TextChange> change);
+        // Makes `made` (spare memory, or another's) the text; `made` is left holding the text
+        // before.
+        void replaceText(std::string& made);
+        // After `change` was made in the text itself: `before` tells what it took out.
+        void changedInPlace(TextChange change, const TextBefore& before);
     };
 
     enum class Stage { starting, running, shutDown };

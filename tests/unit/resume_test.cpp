@@ -10,6 +10,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis_listing.h"
+#include "parser/splitter.h"
 
 namespace vorn {
 namespace {
@@ -119,11 +120,24 @@ TEST(Reanalyse, GivesWhatAFreshAnalysisOfTheEditedTextGives) {
                 text.size() - begin, random() % 3 == 0 ? random() % 40 : random() % 3);
             const std::string replacement =
                 random() % 4 == 0 ? std::string() : piecesOf(random() % 2 == 0 ? 2 : 12);
-            const std::string& edited = versions.emplace_back(text.substr(0, begin) + replacement +
-                                                              text.substr(begin + removed));
-            SCOPED_TRACE(::testing::PrintToString(text) + " -> " +
-                         ::testing::PrintToString(edited));
-            const Reread reread = reanalyse(edited, changeBetween(text, edited), analysis);
+            const std::string expected = text.substr(0, begin) + replacement + text.substr(begin + removed);
+            SCOPED_TRACE(::testing::PrintToString(text) + " -> " + ::testing::PrintToString(expected));
+            const TextChange change = changeBetween(text, expected);
+            // Every other edit is made in place, as the server makes them: the analysis then views
+            // a text that already holds the edit, and reads of the text before must not need it.
+            const bool inPlace = edit % 2 == 1;
+            std::string& edited = versions.emplace_back(inPlace ? text : expected);
+            Reread reread;
+            if (inPlace) {
+                edited.reserve(expected.size());
+                analysis.text = edited;
+                const std::string taken = edited.substr(change.begin, change.removed);
+                const std::size_t firstRead = firstSplitByte(edited, TextForm::fileContents);
+                edited.replace(change.begin, change.removed, expected.substr(change.begin, change.added));
+                reread = reanalyse(edited, change, {taken, firstRead}, analysis);
+            } else {
+                reread = reanalyse(edited, change, analysis);
+            }
             Analysis fresh;
             analyse(edited, fresh);
             const std::string resumed = listingOf(analysis);
