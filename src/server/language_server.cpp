@@ -1,22 +1,15 @@
 // Requests and notifications of the language server protocol, answered from the analysis.
 #include "server/language_server.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <array>
 #include <cstdint>
 #include <string_view>
 #include <utility>
 
-#include "analysis/resume.h"
+#include "analysis/visible.h"
 #include "json/json_writer.h"
 #include "parser/classifier.h"
-#include "parser/splitter.h"
-#include "platform/source_file.h"
 #include "version.h"
 
 namespace vorn {
@@ -24,14 +17,6 @@ namespace vorn {
 namespace {
 
 using nlohmann::json;
-
-namespace ErrorCode {
-constexpr int parseError = -32700;
-constexpr int invalidRequest = -32600;
-constexpr int methodNotFound = -32601;
-constexpr int invalidParams = -32602;
-constexpr int serverNotInitialized = -32002;
-}  // namespace ErrorCode
 
 // The protocol's numbers for what the server sends.
 namespace Protocol {
@@ -84,18 +69,6 @@ LinePosition positionOf(const json& position) {
 // parameter (-32602) whether the document is open or not.
 void checkPosition(const json& params) { static_cast<void>(positionOf(params.at("position"))); }
 
-bool isValidId(const json& id) { return id.is_string() || id.is_number_integer(); }
-
-json response(const json& id, json result) { return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}; }
-
-json errorResponse(const json& id, int code, const std::string& message) {
-    return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
-}
-
-json notification(const std::string& method, json params) {
-    return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
-}
-
 json logWarning(const std::string& text) {
     return notification("window/logMessage", {{"type", 2}, {"message", "vorn-ls: " + text}});
 }
@@ -134,154 +107,6 @@ std::string describe(const Analysis& analysis, const AnalysedWord& word) {
     }
     if (!word.reachable) text += " (never reached)";
     return text;
-}
-
-// The path of a file: URI, its %XX escapes decoded; empty for any other URI.
-std::string pathOf(std::string_view uri) {
-    if (!uri.starts_with("file:///")) return {};
-    std::string path;
-    for (std::size_t i = 7; i < uri.size(); ++i) {
-        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(uri[i + 2]))) {
-            path += static_cast<char>(std::stoi(std::string(uri.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            path += uri[i];
-        }
-    }
-    return path;
-}
-
-// What the file behind `uri` holds that the editor's `text` lacks: editors open a CRLF file with
-// LF line ends shown and drop a byte-order mark, while the run reads the bytes. Empty when the
-// two agree, or the file cannot be read.
-// A path as a shell reads it back: as it is when it holds only plain bytes, else in single quotes.
-std::string shellWord(std::string_view path) {
-    const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char byte) {
-        return std::isalnum(static_cast<unsigned char>(byte)) != 0 || std::string_view("/._-+,:@%").find(byte) != std::string_view::npos;
-    });
-    if (plain) return std::string(path);
-    std::string quoted = "'";
-    for (const char byte : path) quoted += byte == '\'' ? std::string("'\\''") : std::string(1, byte);
-    return quoted + "'";
-}
-
-std::string hiddenBytesOf(std::string_view uri, std::string_view text) {
-    constexpr std::size_t largest = 64 << 20;
-    const std::string path = pathOf(uri);
-    if (path.empty()) return {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {};
-    struct stat info {};
-    FileBytes disk;
-    const bool readable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                          static_cast<std::size_t>(info.st_size) <= largest && disk.readAll(fd) == 0;
-    ::close(fd);
-    if (!readable) return {};
-    constexpr std::string_view mark = "\xEF\xBB\xBF";
-    const bool returns = disk.view().find('\r') != std::string_view::npos && text.find('\r') == std::string_view::npos;
-    const bool markHidden = disk.view().starts_with(mark) && !text.starts_with(mark);
-    if (!returns && !markHidden) return {};
-    const std::string what = returns && markHidden ? "CRLF line ends and a byte-order mark, which the editor does not show"
-                             : returns             ? "CRLF line ends, which the editor does not show"
-                                                   : "a byte-order mark, which the editor does not show";
-    return "the file on disk has " + what + ": the run reads them as bytes of its words, and the warnings here, made "
-           "from the text the editor shows, do not see them. Run `vorn-check --fix " + shellWord(shownText(path)) + "` to mend the file";
-}
-
-}  // namespace
-
-LanguageServer::Document::Document(std::string contents) : text(std::move(contents)), lines(text, LineEnds::any) {
-    // A resume point about every 4 KiB: each change moves the points after it, and a check of
-    // a fix asked for here reads at most a few KiB more.
-    analysis.resumeSpacing = 4096;
-    analyse(text, analysis);
-}
-
-// The analysis is made again only from the last place before the change where it can resume,
-// up to where it stands as before: a character typed costs about a statement, not the document.
-void LanguageServer::Document::replaceText(std::string& made) {
-    const TextChange change = changeBetween(text, made);
-    reanalyse(made, change, analysis);
-    text.swap(made);
-    analysis.text = text;  // a short text moves its bytes with it
-    lines.update(text, change);
-}
-
-void LanguageServer::Document::changedInPlace(TextChange change, const TextBefore& before) {
-    reanalyse(text, change, before, analysis);
-    analysis.text = text;
-    lines.update(text, change);
-}
-
-namespace {
-
-// A message with the values nested deeper than a limit made null, read without parsing it, and
-// whether the first of them stands in the top-level member "id". (nlohmann's parser drops such
-// values as it reads when given a callback, but its callback parser looks through a whole array
-// each time an object in it ends: a message of many changes would take time in their square.)
-struct Flattened {
-    std::string body;
-    bool tooDeep = false;
-    bool idTooDeep = false;
-};
-
-// The end of the string literal whose opening quote is at `at`.
-std::size_t stringEnd(std::string_view text, std::size_t at) {
-    for (++at; at < text.size(); ++at) {
-        if (text[at] == '\\') {
-            ++at;
-        } else if (text[at] == '"') {
-            return at + 1;
-        }
-    }
-    return text.size();
-}
-
-// The end of the array or object that opens at `at`.
-std::size_t valueEnd(std::string_view text, std::size_t at) {
-    std::size_t open = 0;
-    while (at < text.size()) {
-        const char c = text[at];
-        if (c == '"') {
-            at = stringEnd(text, at);
-            continue;
-        }
-        if (c == '[' || c == '{') ++open;
-        if ((c == ']' || c == '}') && --open == 0) return at + 1;
-        ++at;
-    }
-    return text.size();
-}
-
-Flattened flattened(std::string_view text, int limit) {
-    Flattened made;
-    int open = 0;
-    std::string_view lastString;  // at the top level, the key of the member being read
-    std::string_view member;
-    std::size_t copied = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const char c = text[at];
-        if (c == '"') {
-            const std::size_t end = stringEnd(text, at);
-            if (open == 1) lastString = text.substr(at, end - at);
-            at = end;
-        } else if (c == ':' && open == 1) {
-            member = lastString;
-            ++at;
-        } else if ((c == '[' || c == '{') && open >= limit) {
-            made.idTooDeep = made.idTooDeep || (!made.tooDeep && member == "\"id\"");
-            made.tooDeep = true;
-            made.body.append(text.substr(copied, at - copied)).append("null");
-            at = copied = valueEnd(text, at);
-        } else {
-            if (c == '[' || c == '{') ++open;
-            if (c == ']' || c == '}') --open;
-            ++at;
-        }
-    }
-    if (made.tooDeep) made.body.append(text.substr(copied));
-    return made;
 }
 
 }  // namespace
@@ -387,16 +212,14 @@ std::vector<Outgoing> LanguageServer::notice(const std::string& method, const js
         const json& document = params.at("textDocument");
         const std::string& uri = document.at("uri").get_ref<const std::string&>();
         const std::string& text = document.at("text").get_ref<const std::string&>();
-        std::string hidden = hiddenBytesOf(uri, text);
-        documents_[uri] = std::make_unique<Document>(text);
-        documents_[uri]->hiddenBytes = std::move(hidden);
+        workspace_.open(uri, text);
         return {publish(uri)};
     }
     if (method == "workspace/didChangeConfiguration") return configure(params.at("settings"));
     if (method == "textDocument/didChange") return change(params);
     if (method == "textDocument/didClose") {
         const std::string uri = params.at("textDocument").at("uri");
-        documents_.erase(uri);
+        workspace_.close(uri);
         return {notification("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}})};
     }
     return {};  // initialized, $/ notifications and any other: nothing to say
@@ -439,7 +262,7 @@ std::vector<Outgoing> LanguageServer::configure(const json& settings) {
     }
     disabled_ = std::move(disabled);
     std::vector<Outgoing> published;
-    for (const auto& [uri, document] : documents_) published.push_back(publish(uri));
+    for (const std::string& uri : workspace_.uris()) published.push_back(publish(uri));
     return published;
 }
 
@@ -447,170 +270,16 @@ bool LanguageServer::enabled(Code code) const {
     return std::find(disabled_.begin(), disabled_.end(), code) == disabled_.end();
 }
 
-namespace {
-
-// The columns `bytes` take in `unit`.
-std::size_t columnsOf(std::string_view bytes, ColumnUnit unit) { return unit == ColumnUnit::byte ? bytes.size() : utf16Units(bytes); }
-
-// The changes of one didChange, each in the positions of the text the one before left. While
-// they come in the order of the text, each after the one before, they are placed in the lines
-// of the text they started from and made together at the end, so that many cost the text once;
-// a change before the last one, or a whole text, makes those so far and indexes the text again.
-class ChangeBatch {
-public:
-    ChangeBatch(std::string_view text, const LineIndex& lines, ColumnUnit unit) : base_(text), lines_(&lines), unit_(unit) {}
-
-    void replaceAll(std::string text) {
-        edits_.clear();
-        owned_ = std::move(text);
-        reindex();
-    }
-
-    // Replaces [start, end); false when the range ends before it starts.
-    bool replace(LinePosition start, LinePosition end, std::string_view replacement) {
-        std::optional<std::size_t> begin = baseOffsetOf(start);
-        std::optional<std::size_t> stop = baseOffsetOf(end);
-        if (!begin || !stop) {
-            settle();
-            begin = baseOffsetOf(start);
-            stop = baseOffsetOf(end);
-        }
-        if (*stop < *begin) return false;
-        const std::size_t startLine = start.line;
-        const std::size_t startColumn = currentColumnOf(startLine, *begin);
-        edits_.push_back({{*begin, *stop}, std::string(replacement)});
-        // Where the replacement ends, in the lines of the text it makes.
-        std::size_t breaks = 0;
-        std::size_t lastLine = 0;  // where the replacement's last line starts
-        for (std::size_t at = 0; at < replacement.size(); ++at) {
-            if (replacement[at] != '\r' && replacement[at] != '\n') continue;
-            if (replacement[at] == '\r' && at + 1 < replacement.size() && replacement[at + 1] == '\n') ++at;
-            ++breaks;
-            lastLine = at + 1;
-        }
-        const std::string_view tail = replacement.substr(lastLine);
-        last_ = Last{startLine + breaks, (breaks == 0 ? startColumn : 0) + columnsOf(tail, unit_), *stop,
-                     static_cast<std::ptrdiff_t>(startLine + breaks) - static_cast<std::ptrdiff_t>(lines_->lineOf(*stop))};
-        // A carriage return and a line feed that the change brings together are one line end
-        // where they were two: the lines are counted again.
-        const bool joinsLineEnds = (!replacement.empty() && replacement.back() == '\r' && *stop < base_.size() && base_[*stop] == '\n') ||
-                                   (*begin > 0 && base_[*begin - 1] == '\r' &&
-                                    (replacement.empty() ? *stop < base_.size() && base_[*stop] == '\n' : replacement.front() == '\n'));
-        if (joinsLineEnds) settle();
-        return true;
-    }
-
-    // The text the changes make, in `made`'s memory; the lines of it are not indexed here,
-    // which the document does by the change alone.
-    void resultInto(std::string& made) {
-        if (!edits_.empty()) {
-            applyEditsInto(made, base_, edits_);
-        } else if (ownsText_) {
-            made = std::move(owned_);
-        } else {
-            made.assign(base_);
-        }
-    }
-
-    // Makes the changes in `text`, the document's own text they were all placed in: only the
-    // bytes after them move. Gives the bytes they took out.
-    std::string makeIn(std::string& text, TextChange change) const {
-        std::string removed(base_.substr(change.begin, change.removed));
-        std::string made;
-        made.reserve(change.added);
-        std::size_t at = change.begin;
-        for (const Edit& edit : edits_) {
-            made.append(base_.substr(at, edit.range.begin - at)).append(edit.replacement);
-            at = edit.range.end;
-        }
-        // Room to grow by more than one change, so that typing does not move the text to fresh
-        // memory at each character.
-        const std::size_t size = text.size() - change.removed + change.added;
-        if (size > text.capacity()) text.reserve(size + size / 64 + 4096);
-        text.replace(change.begin, change.removed, made);
-        return removed;
-    }
-
-    // Where the text the changes make differs from the document's, where that is known without
-    // comparing them: the changes all placed in the document's own text.
-    std::optional<TextChange> knownChange() const {
-        if (ownsText_ || edits_.empty()) return std::nullopt;
-        const std::size_t begin = edits_.front().range.begin;
-        const std::size_t end = edits_.back().range.end;
-        std::size_t added = end - begin;  // the stretch the edits span, as each grows or shrinks it
-        for (const Edit& edit : edits_) added = added - (edit.range.end - edit.range.begin) + edit.replacement.size();
-        return TextChange{begin, end - begin, added};
-    }
-
-private:
-    // Where the last change's replacement ends: its line and column in the text it makes, and
-    // its end in the text the changes start from; and how far later lines moved.
-    struct Last {
-        std::size_t line;
-        std::size_t column;
-        std::size_t base;
-        std::ptrdiff_t lineShift;
-    };
-
-    // The offset in the text the changes start from of a position in the text they make so
-    // far; nullopt when it lies before the last change's end.
-    std::optional<std::size_t> baseOffsetOf(LinePosition position) const {
-        if (!last_) return lines_->offset(position, unit_);
-        if (position.line > last_->line) {
-            const auto line = static_cast<std::ptrdiff_t>(position.line) - last_->lineShift;
-            return lines_->offset({static_cast<std::size_t>(line), position.column}, unit_);
-        }
-        if (position.line < last_->line || position.column < last_->column) return std::nullopt;
-        const LinePosition end = lines_->position(last_->base, unit_);
-        return lines_->offset({end.line, end.column + position.column - last_->column}, unit_);
-    }
-
-    // The column, in the text made so far, of `offset` of the base text on line `line`.
-    std::size_t currentColumnOf(std::size_t line, std::size_t offset) const {
-        const std::size_t column = lines_->position(offset, unit_).column;
-        if (!last_ || line > last_->line) return column;
-        return last_->column + column - lines_->position(last_->base, unit_).column;
-    }
-
-    // Makes the changes so far; the text they make is the base of those after.
-    void settle() {
-        if (edits_.empty()) return;
-        std::string made = applyEdits(base_, edits_);
-        edits_.clear();
-        owned_ = std::move(made);
-        reindex();
-    }
-
-    void reindex() {
-        ownsText_ = true;
-        base_ = owned_;
-        ownedLines_.emplace(owned_, LineEnds::any);
-        lines_ = &*ownedLines_;
-        last_.reset();
-    }
-
-    std::string_view base_;
-    std::string owned_;
-    bool ownsText_ = false;  // whether the base is owned_, or still the document's text
-    std::optional<LineIndex> ownedLines_;
-    const LineIndex* lines_;
-    ColumnUnit unit_;
-    std::vector<Edit> edits_;  // in the base text's offsets, in order
-    std::optional<Last> last_;
-};
-
-}  // namespace
-
 // Each change replaces its range, in the position encoding agreed on, or the whole text; they
 // apply in order, to the text the change before left. A change that cannot apply drops them all.
 std::vector<Outgoing> LanguageServer::change(const json& params) {
     const json& changes = params.at("contentChanges");
     if (!changes.is_array()) throw InvalidParams{"contentChanges must be an array"};
     const std::string uri = params.at("textDocument").at("uri");
-    const auto found = documents_.find(uri);
-    if (found == documents_.end()) return {logWarning("a change to " + uri + ", which is not open, is ignored")};
+    Document* document = workspace_.find(uri);
+    if (document == nullptr) return {logWarning("a change to " + uri + ", which is not open, is ignored")};
     if (changes.empty()) return {};
-    ChangeBatch batch(found->second->text, found->second->lines, unit_);
+    ChangeBatch batch(document->text(), document->lines(), unit_);
     for (const json& edit : changes) {
         const std::string& replacement = edit.at("text").get_ref<const std::string&>();
         const auto range = edit.find("range");
@@ -621,15 +290,7 @@ std::vector<Outgoing> LanguageServer::change(const json& params) {
         }
     }
     // What the file on disk hides stays as the opening found it.
-    Document& document = *found->second;
-    if (const std::optional<TextChange> known = batch.knownChange()) {
-        const std::size_t firstRead = firstSplitByte(document.text, TextForm::fileContents);
-        const std::string removed = batch.makeIn(document.text, *known);
-        document.changedInPlace(*known, {removed, firstRead});
-    } else {
-        batch.resultInto(document.spare);
-        document.replaceText(document.spare);
-    }
+    document->apply(batch);
     return {publish(uri)};
 }
 
@@ -696,10 +357,10 @@ bool LanguageServer::goesOutAlone(const Analysis& analysis, std::size_t index) c
 }
 
 Outgoing LanguageServer::publish(const std::string& uri) const {
-    const Document& document = *documents_.at(uri);
+    const Document& document = *workspace_.find(uri);
     // Only the messages of those that go out are made: fixes wait for a code action. The rest
     // are counted, the links to causes walked beside the findings (as goesOutAlone tells them).
-    const Analysis& analysis = document.analysis;
+    const Analysis& analysis = document.analysis();
     std::vector<const Finding*> found;
     std::size_t goingOut = 0;
     auto link = analysis.toldWithCause.begin();
@@ -715,13 +376,13 @@ Outgoing LanguageServer::publish(const std::string& uri) const {
     }
     // Diagnostics come in the order of their starts: the cursor takes each in its turn. Written
     // as they are made: a tree of a thousand costs more than the analysis of a change.
-    PositionCursor cursor(document.lines, unit_);
+    PositionCursor cursor(document.lines(), unit_);
     std::string text;
     JsonWriter out(text, -1, false);
     out.beginObject().key("jsonrpc").value("2.0").key("method").value("textDocument/publishDiagnostics");
     out.key("params").beginObject().key("diagnostics").beginArray();
-    if (!document.hiddenBytes.empty() && enabled(Code::hiddenBytes)) {
-        const Diagnostic hidden{Code::hiddenBytes, Severity::warning, {0, 0}, document.hiddenBytes, false, {}, {}};
+    if (!document.hiddenBytes().empty() && enabled(Code::hiddenBytes)) {
+        const Diagnostic hidden{Code::hiddenBytes, Severity::warning, {0, 0}, document.hiddenBytes(), false, {}, {}};
         writeDiagnostic(out, cursor, uri, hidden, severityOf(hidden.severity));
     }
     for (std::size_t i = 0; i < found.size() && i < maxDiagnostics; ++i) {
@@ -739,15 +400,14 @@ Outgoing LanguageServer::publish(const std::string& uri) const {
     return Outgoing::written(std::move(text));
 }
 
-const LanguageServer::Document* LanguageServer::find(const json& params) const {
-    const auto found = documents_.find(params.at("textDocument").at("uri").get<std::string>());
-    return found == documents_.end() ? nullptr : found->second.get();
+const Document* LanguageServer::find(const json& params) const {
+    return workspace_.find(params.at("textDocument").at("uri").get<std::string>());
 }
 
 std::optional<std::size_t> LanguageServer::offsetOf(const Document& document, const json& position) const {
     const LinePosition at = positionOf(position);
-    if (at.line >= document.lines.lineCount()) return std::nullopt;
-    return document.lines.offset(at, unit_);
+    if (at.line >= document.lines().lineCount()) return std::nullopt;
+    return document.lines().offset(at, unit_);
 }
 
 json LanguageServer::hover(const json& params) const {
@@ -756,12 +416,12 @@ json LanguageServer::hover(const json& params) const {
     if (document == nullptr) return nullptr;
     const std::optional<std::size_t> offset = offsetOf(*document, params.at("position"));
     if (!offset) return nullptr;
-    const std::vector<AnalysedWord>& words = document->analysis.words;
+    const std::vector<AnalysedWord>& words = document->analysis().words;
     const auto word = std::upper_bound(words.begin(), words.end(), *offset,
                                        [](std::size_t position, const AnalysedWord& w) { return position < w.range.end; });
     if (word == words.end() || *offset < word->range.begin) return nullptr;
-    PositionCursor cursor(document->lines, unit_);
-    return {{"contents", {{"kind", "markdown"}, {"value", describe(document->analysis, *word)}}}, {"range", rangeOf(cursor, word->range)}};
+    PositionCursor cursor(document->lines(), unit_);
+    return {{"contents", {{"kind", "markdown"}, {"value", describe(document->analysis(), *word)}}}, {"range", rangeOf(cursor, word->range)}};
 }
 
 // The words of the document, or of the range asked about: those met by it, found by their
@@ -779,7 +439,7 @@ Outgoing LanguageServer::semanticTokens(const json& id, const json& params) cons
 }
 
 void LanguageServer::writeTokens(const Document& document, const json& params, JsonWriter& data) const {
-    const std::vector<AnalysedWord>& words = document.analysis.words;
+    const std::vector<AnalysedWord>& words = document.analysis().words;
     auto first = words.begin();
     auto last = words.end();
     if (params.contains("range")) {
@@ -790,10 +450,10 @@ void LanguageServer::writeTokens(const Document& document, const json& params, J
                                 [](const AnalysedWord& w, std::size_t at) { return w.range.begin < at; });
     }
     LinePosition previous;
-    const LineIndex& lines = document.lines;
+    const LineIndex& lines = document.lines();
     PositionCursor cursor(lines, unit_);
     for (const AnalysedWord& word : std::span(first, last)) {
-        const auto type = static_cast<int>(wordClassOf(document.analysis.tokenOf(word)));
+        const auto type = static_cast<int>(wordClassOf(document.analysis().tokenOf(word)));
         const int modifiers = word.role == WordRole::inert || !word.reachable ? 1 : 0;
         // One token for each line the word touches, without the line ends.
         const std::size_t lastLine = lines.lineOf(word.range.end);
@@ -815,8 +475,8 @@ json LanguageServer::documentSymbols(const json& params) const {
     const Document* document = find(params);
     json symbols = json::array();
     if (document == nullptr) return symbols;
-    const Analysis& analysis = document->analysis;
-    PositionCursor cursor(document->lines, unit_);
+    const Analysis& analysis = document->analysis();
+    PositionCursor cursor(document->lines(), unit_);
     for (const AnalysedStatement& statement : analysis.statements) {
         if (statement.wordCount == 0) continue;
         std::string name;
@@ -845,7 +505,7 @@ json LanguageServer::completion(const json& params) const {
     if (const Document* document = find(params)) {
         const std::optional<std::size_t> offset = offsetOf(*document, params.at("position"));
         if (!offset) return items;
-        if (document->analysis.inLiteralAt(*offset)) return items;
+        if (document->analysis().inLiteralAt(*offset)) return items;
     }
     for (const std::string_view word : languageWords()) {
         items.push_back({{"label", word}, {"kind", classifyWord(word).type == BOOL ? Protocol::completionValue : Protocol::completionKeyword}});
@@ -854,16 +514,16 @@ json LanguageServer::completion(const json& params) const {
 }
 
 ByteRange LanguageServer::rangeIn(const Document& document, const json& range) const {
-    const std::size_t begin = document.lines.offset(positionOf(range.at("start")), unit_);
-    const std::size_t end = document.lines.offset(positionOf(range.at("end")), unit_);
+    const std::size_t begin = document.lines().offset(positionOf(range.at("start")), unit_);
+    const std::size_t end = document.lines().offset(positionOf(range.at("end")), unit_);
     return {std::min(begin, end), std::max(begin, end)};
 }
 
 // Edits as the protocol has them. A position cannot fall inside a CRLF line end, so an edit
 // that begins or ends there takes in the whole line end and puts back what it keeps of it.
 json LanguageServer::textEdits(const Document& document, const std::vector<Edit>& edits) const {
-    const LineIndex& lines = document.lines;
-    const std::string_view text = document.text;
+    const LineIndex& lines = document.lines();
+    const std::string_view text = document.text();
     PositionCursor cursor(lines, unit_);
     json changes = json::array();
     for (const Edit& edit : edits) {
@@ -885,29 +545,6 @@ json LanguageServer::textEdits(const Document& document, const std::vector<Edit>
     return changes;
 }
 
-namespace {
-
-// The one edit that makes `after` of `before`: the whole lines between what the two share at
-// their start and at their end.
-Edit changedLines(std::string_view before, std::string_view after) {
-    std::size_t same = 0;
-    const std::size_t shorter = std::min(before.size(), after.size());
-    while (same < shorter && before[same] == after[same]) ++same;
-    std::size_t sameAtEnd = 0;
-    while (sameAtEnd < shorter - same && before[before.size() - 1 - sameAtEnd] == after[after.size() - 1 - sameAtEnd]) ++sameAtEnd;
-    const std::size_t lineFeed = same == 0 ? std::string_view::npos : before.rfind('\n', same - 1);
-    const std::size_t begin = lineFeed == std::string_view::npos ? 0 : lineFeed + 1;
-    std::size_t end = before.size() - sameAtEnd;
-    if (end > 0 && before[end - 1] != '\n') {
-        const std::size_t nextLine = before.find('\n', end);
-        end = nextLine == std::string_view::npos ? before.size() : nextLine + 1;
-    }
-    const std::size_t kept = before.size() - end;  // shared at the end, whole lines
-    return {{begin, end}, std::string(after.substr(begin, after.size() - kept - begin))};
-}
-
-}  // namespace
-
 // The fixes of the diagnostics that touch the range asked about, each a quick fix linked to its
 // diagnostic, and one action that makes every evident fix of the document.
 json LanguageServer::codeActions(const json& params) const {
@@ -925,8 +562,8 @@ json LanguageServer::codeActions(const json& params) const {
                });
     };
     if (wants("quickfix")) {
-        PositionCursor cursor(document->lines, unit_);
-        const Analysis& analysis = document->analysis;
+        PositionCursor cursor(document->lines(), unit_);
+        const Analysis& analysis = document->analysis();
         for (std::size_t i = 0; i < analysis.findings.size(); ++i) {
             const Finding& finding = analysis.findings[i];
             if (finding.range.begin > asked.end || finding.range.end < asked.begin) continue;
@@ -944,9 +581,9 @@ json LanguageServer::codeActions(const json& params) const {
         }
     }
     if (wants("source.fixAll")) {
-        const std::string fixed = fixedText(document->text, [this](Code code) { return enabled(code); });
-        if (fixed != document->text) {
-            const std::vector<Edit> edits = {changedLines(document->text, fixed)};
+        const std::string fixed = fixedText(document->text(), [this](Code code) { return enabled(code); });
+        if (fixed != document->text()) {
+            const std::vector<Edit> edits = {changedLines(document->text(), fixed)};
             actions.push_back({{"title", "Fix every evident problem"},
                                {"kind", "source.fixAll"},
                                {"edit", {{"changes", {{uri, textEdits(*document, edits)}}}}}});
@@ -962,8 +599,8 @@ json LanguageServer::inlayHints(const json& params) const {
     const Document* document = find(params);
     if (document == nullptr) return hints;
     const ByteRange asked = rangeIn(*document, params.at("range"));
-    PositionCursor cursor(document->lines, unit_);
-    const Analysis& analysis = document->analysis;
+    PositionCursor cursor(document->lines(), unit_);
+    const Analysis& analysis = document->analysis();
     const auto endOf = [&analysis](const Effect& effect) { return analysis.words[effect.word].range.end; };
     // The effects are in the order of their words: those of the range are found by place, and
     // a reply holds at most as many as a publish of diagnostics does.

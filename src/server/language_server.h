@@ -2,8 +2,6 @@
 // analysis and gives the messages to send back. Knows nothing of how bytes travel.
 #pragma once
 
-#include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -11,31 +9,12 @@
 
 #include "analysis/analysis.h"
 #include "analysis/positions.h"
-#include "analysis/resume.h"
-#include "analysis/text_change.h"
+#include "server/json_rpc.h"
+#include "server/workspace.h"
 
 namespace vorn {
 
 class JsonWriter;
-
-// A message to send: made as a JSON tree, or, for a large reply, written as it was made.
-class Outgoing {
-public:
-    Outgoing(nlohmann::json message) : message_(std::move(message)) {}
-    static Outgoing written(std::string text) {
-        Outgoing made(nullptr);
-        made.text_ = std::move(text);
-        return made;
-    }
-    // The message's JSON text; bytes of the documents that are no UTF-8 go out as U+FFFD.
-    std::string text() const {
-        return text_.empty() ? message_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : text_;
-    }
-
-private:
-    nlohmann::json message_;
-    std::string text_;
-};
 
 class LanguageServer {
 public:
@@ -61,24 +40,6 @@ public:
     std::optional<int> exitStatus() const { return exitStatus_; }
 
 private:
-    struct Document {
-        std::string text;
-        Analysis analysis;
-        LineIndex lines;
-        // What the file on disk holds that the editor's text lacks (CR bytes, a byte-order
-        // mark), told of when the document opened.
-        std::string hiddenBytes;
-        // The memory of the text before the last change, which the next change's text reuses:
-        // fresh memory for a large document costs more than making its text.
-        std::string spare;
-        Document(std::string contents);
-        // Makes `made` (spare memory, or another's) the text; `made` is left holding the text
-        // before.
-        void replaceText(std::string& made);
-        // After `change` was made in the text itself: `before` tells what it took out.
-        void changedInPlace(TextChange change, const TextBefore& before);
-    };
-
     enum class Stage { starting, running, shutDown };
 
     std::vector<Outgoing> dispatch(const nlohmann::json& message, bool tooDeep);
@@ -110,7 +71,7 @@ private:
     std::optional<std::size_t> offsetOf(const Document& document, const nlohmann::json& position) const;
     nlohmann::json rangeOf(PositionCursor& cursor, ByteRange range) const;
 
-    std::map<std::string, std::unique_ptr<Document>> documents_;
+    Workspace workspace_;
     std::vector<Code> disabled_;  // codes the client asked not to see
     ColumnUnit unit_ = ColumnUnit::utf16;
     Stage stage_ = Stage::starting;
