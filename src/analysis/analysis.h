@@ -284,6 +284,10 @@ struct FixedText {
     std::size_t fixes = 0;
 };
 FixedText fixedTextAndCount(std::string_view text, const std::function<bool(Code code)>& wanted = nullptr, FixInPieces pieces = {});
+// The same for a text known to hold a finding that mayHaveEvidentFix accepts (a report that went
+// through its findings told so): without the pass over the text that looks for one.
+FixedText fixedTextAndCountOfFixable(std::string_view text, const std::function<bool(Code code)>& wanted = nullptr,
+                                     FixInPieces pieces = {});
 
 // Whether a finding may have a fix evident enough to make unasked: only the traps of the text
 // and of words have one, and only those of the codes `wanted` accepts (all, without it). A text

@@ -1032,6 +1032,10 @@ FixedText fixedTextAndCount(std::string_view text, const std::function<bool(Code
                                                [&](const Finding& finding) { return mayHaveEvidentFix(finding, wanted); });
     });
     if (!mayBeFixed) return {std::string(text), 0};
+    return fixedTextAndCountOfFixable(text, wanted, pieces);
+}
+
+FixedText fixedTextAndCountOfFixable(std::string_view text, const std::function<bool(Code code)>& wanted, FixInPieces pieces) {
     std::optional<Fixed> fixed;
     if (text.size() > pieces.longerThan) {
         fixed = fixedInPieces(text, wanted, pieces);

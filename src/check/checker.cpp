@@ -231,7 +231,9 @@ private:
         // What --fix would make, counted by making it: the closing line offers no more or less.
         // The report's own pass tells whether there may be any.
         const bool mayBeFixed = report(shown, text);
-        if (options_.format == Format::text && mayBeFixed) summary_.addFixable(fixedTextAndCount(text).fixes);
+        if (options_.format == Format::text && mayBeFixed) {
+            summary_.addFixable(vorn::fixedTextAndCountOfFixable(text, [this](vorn::Code code) { return fixed(code); }).fixes);
+        }
     }
 
     // The backups that fixes cut short left beside the file, a line each, as an editor tells of
