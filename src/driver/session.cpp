@@ -50,9 +50,7 @@ std::optional<int> Session::runStatement(std::string_view text) {
         Parser parser;
         parser.parseLines(std::string(text), Logger{});
         std::string line;
-        for (const std::vector<std::string>& statement : parser.lines) {
-            for (const std::string& word : statement) line.append(word).append(", ");
-        }
+        for (const std::vector<std::string>& statement : parser.lines) appendDumpedWords(line, statement);
         log_.debug(line);
     }
     Logger quiet = log_;

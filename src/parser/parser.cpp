@@ -38,6 +38,10 @@ private:
 
 bool Parser::canInt(const std::string& word) { return convertInt(word).accepted; }
 
+void appendDumpedWords(std::string& dump, const std::vector<std::string>& statement) {
+    for (const std::string& word : statement) dump.append(word).append(", ");
+}
+
 bool Parser::canDec(const std::string& word) { return convertDec(word).has_value(); }
 
 void Parser::parseLines(std::string text, Logger log) {
@@ -49,7 +53,7 @@ void Parser::parseLines(std::string text, Logger log) {
     log.debug("Lines have been parsed.");
     log.debugInPlace(maxDumpSize(text.size()), [this](std::string& dump) {
         for (const std::vector<std::string>& line : lines) {
-            for (const std::string& word : line) dump.append(word).append(", ");
+            appendDumpedWords(dump, line);
             dump.push_back('\n');
         }
     });

@@ -18,6 +18,10 @@
 
 namespace vorn {
 
+// A statement's words as the statement dump writes them, each followed by ", " (the streaming
+// writer of a file's dump, in sinks.h, writes the same bytes as it splits).
+void appendDumpedWords(std::string& dump, const std::vector<std::string>& statement);
+
 class Parser {
 public:
     // Replaces `lines` with the statements of `text`, each a list of its words, and writes the
