@@ -1,6 +1,7 @@
 // Fuzzes the resumed analysis: for any text and any edit of it, the analysis made again from
 // the analysis before the edit is the fresh analysis of the edited text, and so after a second
-// edit made from its resume points.
+// edit made from its resume points, in the text itself as the server makes it (the analysis
+// then views bytes that changed, or were freed).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "../tests/unit/analysis_listing.h"
 #include "analysis/analysis.h"
 #include "analysis/resume.h"
+#include "parser/splitter.h"
 
 namespace {
 
@@ -43,6 +45,17 @@ void reanalyseAndCompare(const std::string& before, const EditOfInput& edit,
     if (vorn::listingOf(analysis) != vorn::listingOf(vorn::analyse(edited))) std::abort();
 }
 
+// The same for an edit made in `text` itself, which the analysis views.
+void reanalyseInPlaceAndCompare(std::string& text, const EditOfInput& edit, vorn::Analysis& analysis) {
+    std::string expected = text.substr(0, edit.begin) + edit.replacement + text.substr(edit.begin + edit.removed);
+    const vorn::TextChange change = vorn::changeBetween(text, expected);
+    const std::string removed = text.substr(change.begin, change.removed);
+    const std::size_t firstRead = vorn::firstSplitByte(text, vorn::TextForm::fileContents);
+    text.replace(change.begin, change.removed, expected.substr(change.begin, change.added));
+    vorn::reanalyse(text, change, {removed, firstRead}, analysis);
+    if (vorn::listingOf(analysis) != vorn::listingOf(vorn::analyse(text))) std::abort();
+}
+
 }  // namespace
 
 // The input: a byte for the spacing of resume points, two edits' heads, then the text.
@@ -60,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string once;
     reanalyseAndCompare(text, first, analysis, once);
     const EditOfInput second = editOf(heads, once.size());
-    std::string twice;
-    reanalyseAndCompare(once, second, analysis, twice);
+    reanalyseInPlaceAndCompare(once, second, analysis);
     return 0;
 }

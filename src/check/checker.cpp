@@ -73,15 +73,15 @@ public:
         // Bytes that are no UTF-8 become U+FFFD: JSON text must be Unicode. On a terminal, all
         // but ASCII is escaped, so that no C1 control in a name can drive it.
         const bool ascii = ::isatty(STDOUT_FILENO) != 0;
-        if (!options_.diff && (options_.format == Format::json || options_.format == Format::gitlab)) {
+        if (options_.task != Task::diff && (options_.format == Format::json || options_.format == Format::gitlab)) {
             document_.emplace(nlohmann::json::array(), "[]", ascii);
-        } else if (!options_.diff && options_.format == Format::sarif) {
+        } else if (options_.task != Task::diff && options_.format == Format::sarif) {
             document_.emplace(vorn::check::sarifLogWithoutResults(), "\"results\": []", ascii);
         }
         if (document_) out_.put(document_->opening());
-        const bool checkstyle = !options_.diff && !options_.statistics && options_.format == Format::checkstyle;
+        const bool checkstyle = writesFindings() && options_.format == Format::checkstyle;
         if (checkstyle) out_.put(vorn::check::CheckstyleFormat::documentOpening());
-        const bool junit = !options_.diff && !options_.statistics && options_.format == Format::junit;
+        const bool junit = writesFindings() && options_.format == Format::junit;
         if (junit) out_.put(vorn::check::JunitFormat::documentOpening());
         for (const std::string& path : options_.files) {
             std::error_code error;  // a path that cannot be followed is said when it is read
@@ -97,10 +97,10 @@ public:
             out_.put(vorn::check::CheckstyleFormat::documentClosing());
         } else if (junit) {
             out_.put(vorn::check::JunitFormat::documentClosing());
-        } else if (options_.statistics) {
+        } else if (options_.task == Task::statistics) {
             out_.put(statisticsTable());
-        } else if (options_.format == Format::text && !options_.diff && !options_.quiet) {
-            out_.put(summary_.closingLine(!options_.fix));
+        } else if (options_.format == Format::text && options_.task != Task::diff && !options_.quiet) {
+            out_.put(summary_.closingLine(options_.task != Task::fix));
         }
         if (const int error = out_.finish(); error != 0) {
             std::cerr << "vorn-check: write error: " << std::strerror(error) << "\n";
@@ -209,7 +209,7 @@ private:
         const std::string named = vorn::shownText(shown);  // as a terminal may show it
         if (!takeSettings(path)) return;
         tellLeftBackups(path, named);
-        if (options_.fix) {
+        if (options_.task == Task::fix) {
             fixFile(path, shown, named);
             return;
         }
@@ -219,7 +219,7 @@ private:
             return;
         }
         const std::string_view text = source.text();
-        if (options_.diff) {
+        if (options_.task == Task::diff) {
             vorn::check::writeUnifiedDiff(shown, text, fixedText(text), diffShown(), [this](std::string_view piece) { out_.put(piece); });
             vorn::analyseInParts(text, [this](const vorn::Analysis& part) {
                 for (std::size_t i = 0; i < part.findings.size(); ++i) {
@@ -313,7 +313,7 @@ private:
             case Format::checkstyle: checkstyle.emplace(file); break;
             // A testsuite tells its count first: the findings are counted by a pass of their own.
             case Format::junit:
-                if (!options_.statistics) {
+                if (options_.task != Task::statistics) {
                     junit.emplace(file, shownCount(text));
                     out_.put(junit->opening());
                 }
@@ -332,7 +332,7 @@ private:
                 mayBeFixed = mayBeFixed || vorn::mayHaveEvidentFix(finding, wanted);
                 if (!alone) continue;
                 any = true;
-                if (options_.statistics) {
+                if (options_.task == Task::statistics) {
                     ++perCode_[static_cast<std::size_t>(finding.code)];
                     continue;
                 }
@@ -475,6 +475,8 @@ private:
     vorn::FixedText fixedTextAndCount(std::string_view text) const {
         return vorn::fixedTextAndCount(text, [this](vorn::Code code) { return fixed(code); });
     }
+    // Whether the report holds the findings themselves (of what is left, after a fix).
+    bool writesFindings() const { return options_.task == Task::report || options_.task == Task::fix; }
     // A code is fixed when it is not disabled nor, with --severity, of a lesser severity.
     bool fixed(vorn::Code code) const { return enabled(code) && graveEnough(vorn::infoOf(code).severity); }
 

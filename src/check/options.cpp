@@ -181,6 +181,9 @@ std::optional<vorn::Code> checkedCode(std::string_view name) {
 std::variant<Options, Shown, Refused> parseOptions(int argc, char** argv) {
     Options options;
     bool onlyFiles = false;
+    bool fix = false;
+    bool diff = false;
+    bool statistics = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (onlyFiles || arg == "-" || !arg.starts_with("-")) {
@@ -222,9 +225,9 @@ std::variant<Options, Shown, Refused> parseOptions(int argc, char** argv) {
         } else if (arg == "--no-config") {
             options.noConfig = true;
         } else if (arg == "--fix") {
-            options.fix = true;
+            fix = true;
         } else if (arg == "--diff") {
-            options.diff = true;
+            diff = true;
         } else if (isOption(arg, "--format")) {
             const std::optional<std::string> value = valueOf(arg, "--format", i, argc, argv);
             if (!value) return Refused{"--format needs a value"};
@@ -260,23 +263,24 @@ std::variant<Options, Shown, Refused> parseOptions(int argc, char** argv) {
             if (!value || value->empty()) return Refused{std::string(arg == "-o" ? "-o" : "--output-file") + " needs a file"};
             options.outputFile = *value;
         } else if (arg == "--statistics") {
-            options.statistics = true;
+            statistics = true;
         } else if (arg == "--watch") {
             options.watch = true;
         } else {
             return Refused{"unknown option '" + std::string(arg) + "'"};
         }
     }
-    if (options.fix && options.diff) return Refused{"--fix and --diff do not go together"};
-    if (options.statistics && (options.fix || options.diff)) return Refused{"--statistics goes with neither --fix nor --diff"};
-    if (options.watch && (options.fix || options.diff)) return Refused{"--watch goes with neither --fix nor --diff"};
+    if (fix && diff) return Refused{"--fix and --diff do not go together"};
+    if (statistics && (fix || diff)) return Refused{"--statistics goes with neither --fix nor --diff"};
+    if (options.watch && (fix || diff)) return Refused{"--watch goes with neither --fix nor --diff"};
     if (options.watch && std::find(options.files.begin(), options.files.end(), "-") != options.files.end()) {
         return Refused{"--watch cannot watch standard input"};
     }
-    if (options.statistics && options.format != Format::text && options.format != Format::gcc) {
+    if (statistics && options.format != Format::text && options.format != Format::gcc) {
         return Refused{"--statistics counts in the text and gcc formats only"};
     }
     if (options.files.empty()) return Refused{"no file to check"};
+    options.task = fix ? Task::fix : diff ? Task::diff : statistics ? Task::statistics : Task::report;
     return options;
 }
 

@@ -16,6 +16,10 @@ enum class Format { text, gcc, json, sarif, github, gitlab, checkstyle, junit };
 
 enum class Colour { automatic, always, never };
 
+// What the check does with each file: reports its findings, counts them by code, fixes it in
+// place and reports what is left, or prints its fixes as a diff.
+enum class Task { report, statistics, fix, diff };
+
 // What a check of files is asked to do.
 struct Options {
     std::optional<bool> hints;  // unset: as a .vorn-check file says, else none
@@ -31,10 +35,8 @@ struct Options {
     std::vector<vorn::Code> extended;                 // selected besides
     std::optional<std::string> stdinName;            // what - stands for
     std::optional<std::string> outputFile;
-    bool statistics = false;
-    bool watch = false;
-    bool fix = false;
-    bool diff = false;
+    Task task = Task::report;
+    bool watch = false;  // the task again at each change of a file, until Ctrl-C
     std::vector<std::string> files;
 };
 
