@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -147,6 +146,30 @@ std::size_t placeInText(const Map& back, std::size_t offset, std::size_t from, s
 // analysis of the text before them taken first, whole or in parts, then the one after them.
 constexpr std::size_t noLimit = static_cast<std::size_t>(-1);
 
+// The places of one code's findings, in order, of which the first ones can be let go: a list
+// that keeps its memory at the places still held (a deque would take memory even when empty,
+// and a check makes one for every code).
+class HeldPlaces {
+public:
+    using const_iterator = std::vector<Seen>::const_iterator;
+    void push_back(const Seen& seen) { places_.push_back(seen); }
+    bool empty() const { return first_ == places_.size(); }
+    const Seen& front() const { return places_[first_]; }
+    void pop_front() {
+        if (++first_ * 2 > places_.size() && first_ >= 64) {
+            places_.erase(places_.begin(), places_.begin() + static_cast<std::ptrdiff_t>(first_));
+            first_ = 0;
+        }
+    }
+    const_iterator begin() const { return places_.begin() + static_cast<std::ptrdiff_t>(first_); }
+    const_iterator end() const { return places_.end(); }
+    std::size_t size() const { return places_.size() - first_; }
+
+private:
+    std::vector<Seen> places_;
+    std::size_t first_ = 0;
+};
+
 template <class Edits>
 class FindingComparison {
 public:
@@ -181,7 +204,7 @@ public:
     // Lets go of the places before the edits that end before `place`: no finding after them, at
     // `place` or later, can meet those.
     void releaseBefore(std::size_t place) {
-        for (std::deque<Seen>& places : had_) {
+        for (HeldPlaces& places : had_) {
             while (!places.empty() && places.front().range.end < place) places.pop_front();
         }
     }
@@ -239,7 +262,7 @@ private:
         return objectionAmong(had_[code], seen);
     }
 
-    std::array<std::deque<Seen>, codeCount> had_;  // by code, in order of their places
+    std::array<HeldPlaces, codeCount> had_;  // by code, in order of their places
     FindingCounts hadCounts_;
     FindingCounts hasCounts_;
     RunTally runWithout_;
