@@ -906,17 +906,10 @@ void analyseInParts(std::string_view fileContents, const std::function<void(cons
 }
 
 std::size_t stretchEndFrom(std::string_view text, std::size_t from, std::size_t least) {
-    // Unshielded, only a semicolon, a quote or a backslash changes what the bytes after it are:
-    // the bytes between are passed over without following them one by one.
-    static constexpr std::array<bool, 256> acts = [] {
-        std::array<bool, 256> table{};
-        table[static_cast<unsigned char>(';')] = table[static_cast<unsigned char>('"')] = table[static_cast<unsigned char>('\\')] = true;
-        return table;
-    }();
     LiteralState state;
     for (std::size_t at = from; at < text.size(); ++at) {
-        if (!state.escaped) {
-            while (at < text.size() && !acts[static_cast<unsigned char>(text[at])]) ++at;
+        if (!state.escaped) {  // the bytes that change nothing are passed over
+            while (at < text.size() && !LiteralState::mayAct(text[at])) ++at;
             if (at == text.size()) break;
         }
         if (state.endsStatement(text[at]) && at + 1 - from >= least) return at + 1;

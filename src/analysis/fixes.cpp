@@ -525,7 +525,7 @@ std::optional<Refusal> refusalIn(const Analysis& analysis, const Edits& edits, S
         const bool ofAPass = spans != nullptr && spans->size() > 1;
         const std::vector<ByteRange> touched =
             touchedByFixes(ofAPass ? analysis.words : without.words, ofAPass ? 0 : from - lead,
-                           text.substr(0, goesOn ? end : text.size()), edits.firstBegin(), edits.lastEnd(), spans);
+                           text.substr(0, end), edits.firstBegin(), edits.lastEnd(), spans);
         if (readInParts) return refusalReadToTheEnd(text, edits, start, touched, inParts);
         const std::string after = edits.applyAt(before, from - lead);
         if (const std::optional<Refusal> open = openLiteralsOf(edits, text, after, from, lead, touched)) return open;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <string>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 

@@ -66,16 +66,11 @@ std::string_view escapedForm(const DecodedChar& decoded, char (&room)[12], Backs
 }
 
 void appendVisible(std::string& to, std::string_view text, Backslash backslash) {
-    // Printable ASCII shows as itself: it is copied a run at a time, since a report's lines
-    // are mostly that.
-    const auto plain = [backslash](char byte) {
-        return byte >= 0x20 && byte < 0x7F && (byte != '\\' || backslash != Backslash::doubled);
-    };
     char room[12];
     for (std::size_t at = 0; at < text.size();) {
-        if (plain(text[at])) {
+        if (showsAsItself(text[at], backslash)) {  // copied a run at a time
             const std::size_t from = at;
-            while (at < text.size() && plain(text[at])) ++at;
+            while (at < text.size() && showsAsItself(text[at], backslash)) ++at;
             to.append(text.substr(from, at - from));
             continue;
         }

@@ -14,6 +14,12 @@ namespace vorn {
 // run writes is shown, so that a tab (\t) and the two characters \ and t differ.
 enum class Backslash { asItself, doubled };
 
+// Whether a byte is printable ASCII that shows as itself, in one column: what escapedForm leaves
+// as it is, told without decoding, since most of what is shown is that.
+constexpr bool showsAsItself(char byte, Backslash backslash = Backslash::asItself) {
+    return byte >= 0x20 && byte < 0x7F && (byte != '\\' || backslash != Backslash::doubled);
+}
+
 // The form a character takes when shown, written into `room`, or an empty view when it shows
 // as itself: \t, \r, \n and \e; other C0 bytes, DEL and bytes that are no UTF-8 as \xHH; C1
 // controls, Unicode spaces and characters that show as nothing or turn the order of a line

@@ -63,8 +63,7 @@ ShownStretch stretchAround(std::string_view text, std::size_t lineStart, std::si
 std::size_t columnsIn(std::string_view text, std::size_t from, std::size_t to) {
     std::size_t columns = 0;
     for (std::size_t at = from; at < to;) {
-        const char byte = text[at];
-        if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII: a column, and shown as itself
+        if (showsAsItself(text[at])) {
             ++columns;
             ++at;
             continue;

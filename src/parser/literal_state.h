@@ -2,6 +2,9 @@
 // splitter reads them: where the splitter's separators act and where they do not.
 #pragma once
 
+#include <array>
+#include <initializer_list>
+
 namespace vorn {
 
 struct LiteralState {
@@ -30,6 +33,18 @@ struct LiteralState {
     // nothing. Answers whether it is a semicolon that ends a statement: outside literals and
     // unshielded.
     bool endsStatement(char byte) { return byte != '\n' && take(byte) && byte == ';'; }
+
+    // Whether an unshielded byte can change the state or end a statement: any other passes
+    // through take() and endsStatement() changing nothing. A table: in a scan it costs less than
+    // the three compares.
+    static bool mayAct(char byte) {
+        static constexpr std::array<bool, 256> acting = [] {
+            std::array<bool, 256> table{};
+            for (const char actor : {';', '"', '\\'}) table[static_cast<unsigned char>(actor)] = true;
+            return table;
+        }();
+        return acting[static_cast<unsigned char>(byte)];
+    }
 };
 
 }  // namespace vorn
